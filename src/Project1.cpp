@@ -1,0 +1,8 @@
+#include "Unit1a.h"
+#include <QApplication>
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TForm1 w;
+    w.show();
+    return app.exec();
+}

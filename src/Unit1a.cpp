@@ -1,0 +1,1 @@
+#include "Unit1a.h"

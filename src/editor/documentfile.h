@@ -1,0 +1,19 @@
+// Reading a file into a document and writing a document to a file, byte for byte.
+#pragma once
+
+#include "document.h"
+
+class QString;
+
+// Reads the whole file at `path` into a new document. Only regular files are read; anything
+// else (a directory, a FIFO, a device) is refused at once. Throws ScrivoraError:
+// "Cannot open file <path>" when the file cannot be opened or is not a regular file,
+// "Failed to Load Stream" when reading it fails (including running out of memory).
+Document loadDocument(const QString& path);
+
+// Writes the document's bytes to `path` atomically: the new content is written beside the
+// target and replaces it in one step, so a failed save leaves the old file whole. An
+// existing file keeps its permissions; a symbolic link keeps pointing at its target, which
+// gets the new content. Throws ScrivoraError: "Cannot create file <path>" when the file
+// cannot be created, "Failed to Save Stream" when writing or committing it fails.
+void saveDocument(const Document& document, const QString& path);

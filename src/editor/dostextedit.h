@@ -1,0 +1,66 @@
+// DosTextEdit: the editor control. It shows one document on a fixed grid of cells, one byte
+// per cell, each byte drawn as its DOS glyph, and edits it without ever converting its
+// bytes. The main window holds it as `Memo`. It shows no context menu of its own: a request
+// for one is emitted as customContextMenuRequested(), for the owner to show its menu.
+#pragma once
+
+#include "document.h"
+
+#include <QAbstractScrollArea>
+
+class QPrinter;
+
+class DosTextEdit : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit DosTextEdit(QWidget* parent = nullptr);
+    ~DosTextEdit() override;
+
+    // --- The document as a whole
+    const Document& document() const;
+    // Replaces the text with a file's bytes; a fresh undo history. Throws ScrivoraError and
+    // then leaves the text as it was.
+    void loadFile(const QString& path);
+    // Writes the text's bytes to a file (atomically). Throws ScrivoraError.
+    void saveFile(const QString& path) const;
+    // Replaces the text with `bytes`; a fresh undo history.
+    void setBytes(std::string_view bytes);
+    std::string bytes() const;
+    // Empties the text as one ordinary, undoable edit.
+    void clear();
+
+    // --- Editing commands
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste(); // does nothing when the clipboard holds no text
+    void selectAll();
+
+    // --- Caret and selection, as byte offsets
+    Position caretPosition() const;
+    Position anchorPosition() const;
+    Position selectionStart() const;
+    Position selectionLength() const;
+    void setSelection(Position anchor, Position caret);
+
+    Line lineCount() const;
+
+    // --- Display
+    bool wordWrap() const;
+    void setWordWrap(bool on);
+    // Any integer is kept as set (0, negative, huge); drawing clamps it to a sane range.
+    int fontPointSize() const;
+    void setFontPointSize(int points);
+
+    // Prints the whole document on the printer's printable page, page after page.
+    void print(QPrinter* printer) const;
+
+signals:
+    void textChanged();      // any change of the bytes: edit, undo, redo, paste, load, clear
+    void selectionChanged(); // the caret or the selection moved
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
