@@ -1,8 +1,144 @@
-// Placeholder: the main window is being written.
+// TForm1: Scrivora's one window. Its design (the editor, two hidden plain edits, the clipboard
+// timer, the main and context menus, the file dialogs), the binding of every menu entry and
+// event to its handler through one guarded dispatcher, the default error handler, and the
+// handlers themselves.
 #pragma once
+
+#include "dostextedit.h"
+
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QCloseEvent;
+class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QResizeEvent;
+class QTimer;
+
+// The path of the current document as the user or the command line gave it; empty while the
+// document has no name. Lives for the whole run.
+extern QString CurrentFileName;
+
+// Titles the application ("Scrivora"), sets its version and its icon. The entry calls it
+// before it creates the window.
+void InitializeApplication();
+
+// The default error handler: shows `message` in a box captioned "Scrivora" with a stop icon and
+// one OK button, a full stop appended when the message's last character sorts after ".".
+void ShowErrorMessage(QWidget* parent, const QString& message);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr) : QMainWindow(parent) {}
+    // `arguments` are the program's arguments without the program's own name. The design is
+    // built and `FormCreate` runs here, so the settings and the start-up document are in place
+    // before the window is first shown.
+    explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Where the window goes when first shown: centred, unless saved settings placed it.
+    enum class TPlacement { poScreenCenter, poDesigned };
+    TPlacement Placement = TPlacement::poScreenCenter;
+
+    // The program's arguments, without the program's own name.
+    const QStringList Arguments;
+
+    // --- Components, in tab order
+    DosTextEdit* Memo = nullptr;     // the editor; holds the one document
+    QPlainTextEdit* Memo1 = nullptr; // hidden, disabled: the clipboard probe
+    QPlainTextEdit* Memo3 = nullptr; // hidden, disabled: the clipboard stash of Delete
+    QTimer* Timer1 = nullptr;        // the clipboard poller, every 250 ms
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Rpen1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QMenu* Format1 = nullptr;
+    QAction* WordWrap1 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* SetFontSize1 = nullptr;
+    QMenu* About1 = nullptr;
+    QAction* Changelog1 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* Vista1 = nullptr;
+
+    QMenu* PopupMenu1 = nullptr; // the editor's context menu; no shortcuts
+    QAction* Undo2 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Cut2 = nullptr;
+    QAction* Copy2 = nullptr;
+    QAction* Paste2 = nullptr;
+    QAction* Delete2 = nullptr;
+    QAction* N6 = nullptr;
+    QAction* SelectAll2 = nullptr;
+
+    // Kept for the whole run, so each starts where it was last used. Configured in the
+    // window's design (Unit1a.cpp, buildDesign): no filter, no default suffix, no initial
+    // folder, no title of their own; OpenDialog picks an existing file, SaveDialog any name
+    // and asks before an existing file is replaced.
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+
+    // --- Handlers. Each runs through dispatch(), which shows what it lets through.
+    // File commands
+    void New1Click();
+    void Rpen1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Print1Click();
+    void Exit1Click();
+    // Edit commands and menu state
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void MemoChange();
+    void MemoSelectionChange();
+    void Timer1Timer();
+    // Format and help commands
+    void WordWrap1Click();
+    void SetFontSize1Click();
+    void Changelog1Click();
+    void N8Click();
+    void Vista1Click();
+    // Window events
+    void FormCreate();
+    void FormClose();
+    void FormResize();
+    // The second step of FormCreate: opens the document named by the first argument.
+    void OpenStartupDocument();
+
+    // The one place where the window calls a handler: any error the handler lets through is
+    // shown by the default error handler and the program goes on. Returns whether the
+    // handler completed.
+    bool dispatch(void (TForm1::*handler)()) noexcept;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildDesign();
+    void bindEvents();
 };

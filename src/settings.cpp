@@ -1,1 +1,119 @@
+// The settings file: the record's encoding, the file access, and the load and save steps
+// that move the record between the file and the window.
 #include "settings.h"
+
+#include "Unit1a.h"
+#include "scrivoraerror.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+QString ProgramFolder;
+TWindowSettings WindowSettings;
+
+namespace {
+
+void put16(char* out, std::int16_t value) {
+    const auto u = static_cast<std::uint16_t>(value);
+    out[0] = static_cast<char>(u & 0xff);
+    out[1] = static_cast<char>(u >> 8);
+}
+
+std::int16_t get16(const char* in) {
+    const auto lo = static_cast<std::uint8_t>(in[0]);
+    const auto hi = static_cast<std::uint8_t>(in[1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
+// The low 16 bits of a value, read as a signed number.
+std::int16_t low16(int value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+} // namespace
+
+WindowSettingsBytes encodeWindowSettings(const TWindowSettings& s) {
+    WindowSettingsBytes b{};
+    put16(&b[0], s.Left);
+    put16(&b[2], s.Top);
+    put16(&b[4], s.Width);
+    put16(&b[6], s.Height);
+    b[8] = static_cast<char>(s.FontSize);
+    b[9] = static_cast<char>(s.Maximized);
+    b[10] = static_cast<char>(s.WordWrap);
+    b[11] = static_cast<char>(s.Reserved);
+    return b;
+}
+
+TWindowSettings decodeWindowSettings(const WindowSettingsBytes& b) {
+    TWindowSettings s;
+    s.Left = get16(&b[0]);
+    s.Top = get16(&b[2]);
+    s.Width = get16(&b[4]);
+    s.Height = get16(&b[6]);
+    s.FontSize = static_cast<std::uint8_t>(b[8]);
+    s.Maximized = static_cast<std::uint8_t>(b[9]);
+    s.WordWrap = static_cast<std::uint8_t>(b[10]);
+    s.Reserved = static_cast<std::uint8_t>(b[11]);
+    return s;
+}
+
+QString programFolderOf(const QString& executablePath) {
+    return executablePath.left(executablePath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString settingsFilePath() {
+    return ProgramFolder + QStringLiteral("Scrivora.cfg");
+}
+
+std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return std::nullopt;
+    WindowSettingsBytes bytes{};
+    if (file.read(bytes.data(), WindowSettingsSize) != WindowSettingsSize)
+        return std::nullopt;
+    return bytes;
+}
+
+void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), WindowSettingsSize) != WindowSettingsSize || !file.commit())
+        throw ScrivoraError(("Cannot create file " + path).toStdString());
+}
+
+void LoadSettings(TForm1& form) {
+    ProgramFolder = programFolderOf(QCoreApplication::applicationFilePath());
+    WindowSettings = {}; // the run starts with a zero record; the load fills all of it or none
+    const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath());
+    if (!bytes)
+        return; // missing, not readable and writable, or short: the design stays as it is
+    WindowSettings = decodeWindowSettings(*bytes);
+    const TWindowSettings& s = WindowSettings;
+    form.Placement = TForm1::TPlacement::poDesigned;
+    // The same kind of geometry that the save stores: the normal bounds without the frame.
+    form.setGeometry(s.Left, s.Top, s.Width, s.Height);
+    form.setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
+    form.Memo->setFontPointSize(s.FontSize);
+    form.Memo->setWordWrap(s.WordWrap != 0);
+    form.WordWrap1->setChecked(form.Memo->wordWrap());
+}
+
+void SaveSettings(TForm1& form) {
+    TWindowSettings& s = WindowSettings;
+    const Qt::WindowStates state = form.windowState();
+    s.Maximized = (state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized) ? 1 : 0;
+    // The normal bounds are taken before the window is restored: under a window manager the
+    // restore is answered later, and the geometry read at once could still be the maximized one.
+    const QRect bounds = form.normalGeometry();
+    form.setWindowState(Qt::WindowNoState);
+    s.Left = low16(bounds.x());
+    s.Top = low16(bounds.y());
+    s.Width = low16(bounds.width());
+    s.Height = low16(bounds.height());
+    s.FontSize = static_cast<std::uint8_t>(form.Memo->fontPointSize());
+    s.WordWrap = form.Memo->wordWrap() ? 1 : 0;
+    writeSettingsFile(settingsFilePath(), encodeWindowSettings(s));
+}

@@ -1,1 +1,56 @@
+// The settings file: Scrivora.cfg beside the executable, one 12-byte record holding the
+// window's normal bounds, whether it was maximized, the editor's font size and word wrap.
+// The record's encoding is kept apart from the file access and from the window.
 #pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class TForm1;
+
+// The settings record, as it lies in the file: 12 bytes, little-endian, no header.
+struct TWindowSettings {
+    std::int16_t Left = 0; // the window's normal bounds, screen pixels
+    std::int16_t Top = 0;
+    std::int16_t Width = 0;
+    std::int16_t Height = 0;
+    std::uint8_t FontSize = 0;  // the editor's font size in points
+    std::uint8_t Maximized = 0; // 1 when the window was maximized
+    std::uint8_t WordWrap = 0;  // 1 when the editor's word wrap was on
+    std::uint8_t Reserved = 0;  // no meaning; kept as read and written back
+    bool operator==(const TWindowSettings&) const = default;
+};
+
+constexpr int WindowSettingsSize = 12;
+using WindowSettingsBytes = std::array<char, WindowSettingsSize>;
+
+WindowSettingsBytes encodeWindowSettings(const TWindowSettings& settings);
+TWindowSettings decodeWindowSettings(const WindowSettingsBytes& bytes);
+
+// The folder of the running executable, ending with a separator; set by the load.
+extern QString ProgramFolder;
+// The one record of the run: filled by the load, rebuilt (but for Reserved) by the save.
+extern TWindowSettings WindowSettings;
+
+// The folder of the running executable, ending with a separator. The current directory plays
+// no part.
+QString programFolderOf(const QString& executablePath);
+QString settingsFilePath(); // ProgramFolder + "Scrivora.cfg"
+
+// Reads the first 12 bytes of an existing file opened for reading and writing; nothing when
+// the file is missing, cannot be opened so, or is shorter. Never creates the file.
+std::optional<WindowSettingsBytes> readSettingsFile(const QString& path);
+// Replaces the file with the 12 bytes, atomically: when writing fails, the previous file is
+// left whole. Throws ScrivoraError.
+void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes);
+
+// The first step of FormCreate: applies all saved values to the window, or none. Silent when
+// there is nothing to apply.
+void LoadSettings(TForm1& form);
+// Run at every close request: stores the window's state and writes the file. Throws
+// ScrivoraError when the file cannot be written; the close must then stop.
+void SaveSettings(TForm1& form);

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Draws Scrivora's icon (ImageMagick): a navy DOS screen with a double box frame and lines of
+# text, at 16 x 16 and 32 x 32, each also in a greyed version for the disabled state; and
+# ../scrivora.ico with all four images for the Windows build. Run from this folder.
+set -e
+convert -size 32x32 xc:none +antialias \
+  -fill '#000080' -stroke '#c0c0c0' -strokewidth 1 -draw 'rectangle 1,3 30,28' \
+  -fill none -stroke '#ffff55' -draw 'rectangle 4,6 27,25' -draw 'rectangle 6,8 25,23' \
+  -stroke '#55ffff' -draw 'line 9,12 22,12' -draw 'line 9,15 19,15' -draw 'line 9,18 21,18' \
+  PNG32:scrivora-32.png
+convert -size 16x16 xc:none +antialias \
+  -fill '#000080' -stroke '#c0c0c0' -strokewidth 1 -draw 'rectangle 0,1 15,14' \
+  -fill none -stroke '#ffff55' -draw 'rectangle 2,3 13,12' \
+  -stroke '#55ffff' -draw 'line 4,6 11,6' -draw 'line 4,9 9,9' \
+  PNG32:scrivora-16.png
+for s in 16 32; do
+  convert scrivora-$s.png -colorspace Gray -fill white -colorize 35% PNG32:scrivora-$s-disabled.png
+done
+convert scrivora-16.png scrivora-32.png scrivora-16-disabled.png scrivora-32-disabled.png \
+  ../scrivora.ico
