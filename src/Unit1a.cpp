@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -50,9 +51,13 @@ void ShowErrorMessage(QWidget* parent, const QString& message) {
 }
 
 bool TForm1::dispatch(void (TForm1::*handler)()) noexcept {
+    return dispatch([this, handler] { (this->*handler)(); });
+}
+
+bool TForm1::dispatch(const std::function<void()>& handler) noexcept {
     QString message;
     try {
-        (this->*handler)();
+        handler();
         return true;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
@@ -351,21 +356,115 @@ void TForm1::Timer1Timer() {
 // Format and help commands
 
 void TForm1::WordWrap1Click() {
-    // Being written (Word Wrap).
+    Memo->setWordWrap(!Memo->wordWrap());
+    WordWrap1->setChecked(Memo->wordWrap());
 }
+
+namespace {
+
+// Text to integer, as the platform's conversion takes it. Throws ScrivoraError.
+int StrToInt(const QString& text) {
+    // Leading blanks, an optional sign, then decimal digits, or hexadecimal digits after "$"
+    // or "0x"; nothing may follow. Decimal must fit a 32-bit signed integer; hexadecimal may
+    // use all 32 bits, "$FFFFFFFF" being -1.
+    const auto invalid = [&text] {
+        return ScrivoraError(("'" + text + "' is not a valid integer value").toStdString());
+    };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    int base = 10;
+    if (i < n && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == QLatin1Char('0') &&
+               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        throw invalid();
+    const std::int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
+    std::int64_t value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            throw invalid();
+        value = value * base + digit;
+        if (value > limit)
+            throw invalid();
+    }
+    if (base == 16)
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return static_cast<int>(negative ? -value : value);
+}
+
+} // namespace
 
 void TForm1::SetFontSize1Click() {
-    // Being written (Font Size).
+    const QString current = QString::number(Memo->fontPointSize());
+    bool ok = false;
+    QString text =
+        QInputDialog::getText(this, QStringLiteral("Font Size..."), QStringLiteral("Size (pt)"),
+                              QLineEdit::Normal, current, &ok);
+    if (!ok)
+        text = current; // Cancel gives back the default text, so the size is set to itself
+    Memo->setFontPointSize(StrToInt(text));
 }
 
+namespace {
+
+void showInformation(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+const char* const ChangelogText = "v1.0.2\r\n"
+                                  "======\r\n"
+                                  "+ tool now remembers last settings (window pos, maximized, "
+                                  "font size, word wrap)\r\n"
+                                  "* FIX: selectable font size always displays a 10\r\n"
+                                  "       ...no matter which font size is actual selected\r\n"
+                                  "\r\n"
+                                  "v1.0.1\r\n"
+                                  "======\r\n"
+                                  "+ selectable font size\r\n"
+                                  "+ commandline paramater -max\r\n"
+                                  "\r\n"
+                                  "v1.0.0\r\n"
+                                  "======\r\n"
+                                  "first relase";
+
+const char* const AboutText = "Scrivora 1.0.2\r\n"
+                              "A text editor that shows every byte of a file as its DOS "
+                              "character and saves the very same bytes back.";
+
+const char* const VistaText =
+    "on VISTA is the 'run as admninistrator' flag needed to run this tool as intended!";
+
+} // namespace
+
 void TForm1::Changelog1Click() {
-    // Being written (Changelog).
+    showInformation(this, QString::fromLatin1(ChangelogText));
 }
 
 void TForm1::N8Click() {
-    // Being written (About).
+    showInformation(this, QString::fromLatin1(AboutText));
 }
 
 void TForm1::Vista1Click() {
-    // Being written (Vista note).
+    showInformation(this, QString::fromLatin1(VistaText));
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QCloseEvent;
 class QFileDialog;
@@ -133,6 +135,7 @@ public:
     // shown by the default error handler and the program goes on. Returns whether the
     // handler completed.
     bool dispatch(void (TForm1::*handler)()) noexcept;
+    bool dispatch(const std::function<void()>& handler) noexcept;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
