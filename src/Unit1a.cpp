@@ -7,15 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -125,16 +129,11 @@ void TForm1::buildDesign() {
     Memo->setObjectName(QStringLiteral("Memo"));
     setCentralWidget(Memo);
 
-    Memo1 = new QPlainTextEdit(this);
+    // Never shown, so they are no widgets at all: nothing can focus, lay out or paint them.
+    Memo1 = new HiddenEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo3 = new QPlainTextEdit(this);
+    Memo3 = new HiddenEdit(this);
     Memo3->setObjectName(QStringLiteral("Memo3"));
-    for (QPlainTextEdit* hidden : {Memo1, Memo3}) {
-        hidden->setFocusPolicy(Qt::NoFocus);
-        hidden->setEnabled(false);
-        hidden->hide();
-    }
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -205,11 +204,13 @@ void TForm1::buildDesign() {
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog); // Qt's own, alike everywhere
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
 }
 
 // Every menu entry and event reaches its handler here, through dispatch().
@@ -285,71 +286,199 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 QString CurrentFileName;
 
+namespace {
+
+// Everything after the path's last separator.
+QString bareFileName(const QString& path) {
+    const QString p = QDir::fromNativeSeparators(path);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+// The document named by the first argument; the others are ignored, and none is an option.
+// A file that is missing keeps its name, so the first Save creates it. A file that exists
+// but would not load leaves the document untitled, so no later Save can write over it
+// unless the user chooses it again.
 void TForm1::OpenStartupDocument() {
-    // Being written (start-up document step).
+    CurrentFileName = Arguments.value(0);
+    if (CurrentFileName.isEmpty())
+        return;
+    try {
+        Memo->loadFile(CurrentFileName);
+    } catch (...) {
+        // Silently: the user just gets an empty document.
+        if (QFileInfo::exists(CurrentFileName))
+            CurrentFileName.clear();
+    }
 }
 
+// Empties the document as an ordinary edit (Undo brings the text back) and its name. No
+// question about unsaved changes, and the edit menu keeps its state.
 void TForm1::New1Click() {
-    // Being written (New).
+    Memo->clear();
+    CurrentFileName.clear();
 }
 
+// The dialog is the same for the whole run, so it opens where it was last used. A load
+// that fails throws before anything changes: the text and the name stay as they were.
 void TForm1::Rpen1Click() {
-    // Being written (Open).
+    if (OpenDialog->exec() != QDialog::Accepted)
+        return;
+    const QString path = OpenDialog->selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    Memo->loadFile(path);
+    CurrentFileName = path;
 }
 
 void TForm1::Save1Click() {
-    // Being written (Save).
+    if (CurrentFileName.isEmpty()) {
+        SaveAs1Click();
+        return;
+    }
+    Memo->saveFile(CurrentFileName);
 }
 
+// Offers only the bare file name, in whatever folder the dialog was last; the dialog asks
+// before an existing file is replaced.
 void TForm1::SaveAs1Click() {
-    // Being written (Save As).
+    const QString name = bareFileName(CurrentFileName);
+    if (name.isEmpty()) {
+        // selectFile() ignores an empty name and would offer the last one typed.
+        if (auto* field = SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->clear();
+    } else {
+        SaveDialog->selectFile(name);
+    }
+    if (SaveDialog->exec() != QDialog::Accepted)
+        return;
+    const QString path = SaveDialog->selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    CurrentFileName = path;
+    Memo->saveFile(path);
 }
 
+// The whole document on the default printer's printable page, with no dialog; the job is
+// titled with the document's name.
 void TForm1::Print1Click() {
-    // Being written (Print).
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        throw ScrivoraError("There is no default printer currently selected");
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(CurrentFileName);
+    printer.setFullPage(false);
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
+    Memo->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        throw ScrivoraError("The document could not be printed");
 }
 
+// The same road as the window's close box: the settings are saved, then the program ends.
 void TForm1::Exit1Click() {
-    // Being written (Exit).
+    close();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Edit commands and menu state
 
+void HiddenEdit::clear() {
+    Text.clear();
+    SelStart = SelEnd = 0;
+}
+
+void HiddenEdit::paste() {
+    const QString clip = QGuiApplication::clipboard()->text();
+    if (clip.isEmpty())
+        return;
+    if (SelStart == 0 && SelEnd == Text.size())
+        Text = clip; // replaces everything: shares the clipboard's string, copies nothing
+    else
+        Text.replace(SelStart, SelEnd - SelStart, clip);
+    SelStart = SelEnd = SelStart + clip.size();
+}
+
+void HiddenEdit::selectAll() {
+    SelStart = 0;
+    SelEnd = Text.size();
+}
+
+void HiddenEdit::copy() const {
+    if (SelEnd == SelStart)
+        return;
+    QGuiApplication::clipboard()->setText(SelEnd - SelStart == Text.size()
+                                              ? Text
+                                              : Text.mid(SelStart, SelEnd - SelStart));
+}
+
 void TForm1::Undo1Click() {
-    // Being written (Undo).
+    Memo->undo();
 }
 
 void TForm1::Cut1Click() {
-    // Being written (Cut).
+    Memo->cut();
+    Paste1->setEnabled(true);
+    Paste2->setEnabled(true);
 }
 
 void TForm1::Copy1Click() {
-    // Being written (Copy).
+    Memo->copy();
+    Paste1->setEnabled(true);
+    Paste2->setEnabled(true);
 }
 
 void TForm1::Paste1Click() {
-    // Being written (Paste).
+    Memo->paste();
 }
 
+// Removes the selection through the clipboard and gives the clipboard its earlier text back,
+// as plain text only. When the clipboard held no text, it keeps the deleted text.
 void TForm1::Delete1Click() {
-    // Being written (Delete).
+    Memo3->clear();
+    Memo3->paste();
+    Memo->cut();
+    Memo3->selectAll();
+    Memo3->copy();
+    Memo3->clear();
 }
 
 void TForm1::SelectAll1Click() {
-    // Being written (Select All).
+    Memo->selectAll();
 }
 
+// Nothing disables Undo again: the editor's undo memory decides what Undo can still do.
 void TForm1::MemoChange() {
-    // Being written (Undo entries follow the editor's changes).
+    Undo1->setEnabled(true);
+    Undo2->setEnabled(true);
 }
 
 void TForm1::MemoSelectionChange() {
-    // Being written (Cut, Copy and Delete entries follow the selection).
+    const bool on = Memo->selectionLength() > 0;
+    Cut1->setEnabled(on);
+    Copy1->setEnabled(on);
+    Delete1->setEnabled(on);
+    Cut2->setEnabled(on);
+    Copy2->setEnabled(on);
+    Delete2->setEnabled(on);
 }
 
+// The clipboard poller: finds out whether the clipboard holds text by pasting it into the
+// probe. Pending events run in the middle, so a command may run nested inside a tick (Qt
+// never starts this timer's handler again from inside itself, so a nested tick does not).
+// Once Paste is enabled nothing can disable it, so what the clipboard holds can change
+// nothing any more: from then on a tick reads nothing from it.
 void TForm1::Timer1Timer() {
-    // Being written (the clipboard poller).
+    Memo1->clear();
+    QCoreApplication::processEvents();
+    if (Paste1->isEnabled())
+        return;
+    Memo1->paste();
+    // Any text at all is at least one line.
+    if (!Memo1->text().isEmpty() && !Paste1->isEnabled()) {
+        Paste1->setEnabled(true);
+        Paste2->setEnabled(true);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

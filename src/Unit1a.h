@@ -17,7 +17,6 @@ class QCloseEvent;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QResizeEvent;
 class QTimer;
 
@@ -32,6 +31,32 @@ void InitializeApplication();
 // The default error handler: shows `message` in a box captioned "Scrivora" with a stop icon and
 // one OK button, a full stop appended when the message's last character sorts after ".".
 void ShowErrorMessage(QWidget* parent, const QString& message);
+
+// One of the window's two hidden plain edits, the clipboard's probe and stash. It is never
+// shown and only ever cleared, filled from the clipboard, selected and copied back, so it keeps
+// the text as one string with a selection and lays nothing out: the clipboard's text passes
+// through exactly as it was (any Unicode), and taking in 100 MB costs a shared copy, not a
+// layout.
+class HiddenEdit : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void clear();
+    // The clipboard's text replaces the selection; nothing happens when it holds no text.
+    void paste();
+    void selectAll();
+    // The selection goes to the clipboard as plain text; nothing happens when it is empty.
+    void copy() const;
+
+    const QString& text() const { return Text; }
+    qsizetype selectionLength() const { return SelEnd - SelStart; }
+
+private:
+    QString Text;
+    qsizetype SelStart = 0; // the selection is [SelStart, SelEnd); the caret is at SelEnd
+    qsizetype SelEnd = 0;
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -51,8 +76,8 @@ public:
 
     // --- Components, in tab order
     DosTextEdit* Memo = nullptr;     // the editor; holds the one document
-    QPlainTextEdit* Memo1 = nullptr; // hidden, disabled: the clipboard probe
-    QPlainTextEdit* Memo3 = nullptr; // hidden, disabled: the clipboard stash of Delete
+    HiddenEdit* Memo1 = nullptr;     // hidden: the clipboard probe
+    HiddenEdit* Memo3 = nullptr;     // hidden: the clipboard stash of Delete
     QTimer* Timer1 = nullptr;        // the clipboard poller, every 250 ms
 
     QMenuBar* MainMenu = nullptr;
