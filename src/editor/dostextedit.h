@@ -8,6 +8,10 @@
 
 #include <QAbstractScrollArea>
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 class QPrinter;
 
 class DosTextEdit : public QAbstractScrollArea {
@@ -53,12 +57,40 @@ public:
     int fontPointSize() const;
     void setFontPointSize(int points);
 
-    // Prints the whole document on the printer's printable page, page after page.
+    // Prints the whole document on the printer's printable page, page after page. Throws
+    // ScrivoraError when the printer cannot be opened.
     void print(QPrinter* printer) const;
+
+    // --- For the owner and for tests
+    // The font glyphs are drawn in (its pixel size is the point size, clamped) and the cell
+    // of the grid: column c is drawn at c * cellSize().width().
+    QFont textFont() const;
+    QSize cellSize() const;
+    // The byte offset at the start of the first visible row.
+    Position topPosition() const;
+    // The private clipboard format that carries the selected bytes exactly.
+    static QString clipboardMimeType();
 
 signals:
     void textChanged();      // any change of the bytes: edit, undo, redo, paste, load, clear
     void selectionChanged(); // the caret or the selection moved
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     struct Private;

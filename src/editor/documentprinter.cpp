@@ -1,0 +1,82 @@
+#include "documentprinter.h"
+
+#include "dosglyphs.h"
+#include "glyphpainter.h"
+#include "scrivoraerror.h"
+#include "textlayout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) {
+    QPainter p;
+    if (!printer || !p.begin(printer))
+        throw ScrivoraError("Cannot start printing");
+    const int pixelSize =
+        std::max(1, int(std::lround(screenPixelSize * printer->resolution() / 96.0)));
+    const QFont font = glyphpainter::dosFont(pixelSize);
+    p.setFont(font);
+    const glyphpainter::CellMetrics cell = glyphpainter::cellMetrics(font, printer);
+    const int columns = std::max(1, printer->width() / cell.width);
+    const int rows = std::max(1, printer->height() / cell.height);
+
+    // Each glyph's text, and its offset to sit centred in its cell, worked out once.
+    std::array<QString, 256> text;
+    std::array<int, 256> dx{};
+    const QFontMetrics fm(font, printer);
+    for (int b = 0; b < 256; ++b) {
+        const char32_t ch = dosglyphs::toUnicode(std::uint8_t(b));
+        if (ch == 0x20 || ch == 0xA0 || b == '\t' || glyphpainter::isGeometric(ch))
+            continue;
+        text[std::size_t(b)] = QString::fromUcs4(&ch, 1);
+        dx[std::size_t(b)] = (cell.width - fm.horizontalAdvance(text[std::size_t(b)])) / 2;
+    }
+    p.setPen(Qt::black);
+
+    int row = 0;
+    auto newRow = [&] {
+        if (++row == rows) {
+            printer->newPage();
+            row = 0;
+        }
+    };
+    std::string buf;
+    const Line lines = doc.lineCount();
+    for (Line line = 0; line < lines; ++line) {
+        if (line > 0)
+            newRow();
+        const Position end = doc.lineEnd(line);
+        Column col = 0;
+        for (Position pos = doc.lineStart(line); pos < end;) {
+            const Position n = std::min<Position>(65536, end - pos);
+            buf.resize(std::size_t(n));
+            doc.copy(pos, n, buf.data());
+            pos += n;
+            for (char c : buf) {
+                const auto b = std::uint8_t(c);
+                Column next = textlayout::columnAfter(col, b);
+                if (next > columns && col > 0) {
+                    newRow();
+                    col = 0;
+                    next = textlayout::columnAfter(0, b);
+                }
+                const QPoint origin(int(col) * cell.width, row * cell.height);
+                const char32_t ch = dosglyphs::toUnicode(b);
+                if (glyphpainter::isGeometric(ch)) {
+                    glyphpainter::drawGeometric(p, QRect(origin, QSize(cell.width, cell.height)),
+                                                ch, Qt::black);
+                } else if (!text[b].isEmpty()) {
+                    p.drawText(QPoint(origin.x() + dx[b], origin.y() + cell.ascent), text[b]);
+                }
+                col = next;
+            }
+        }
+    }
+    p.end();
+}

@@ -1,0 +1,79 @@
+// Drawing the DOS glyph of a byte into one cell, for the screen and the printer, and a cache
+// of the 256 glyphs per font, device pixel ratio and colour.
+//
+// Box-drawing and block characters (U+2500-U+259F) are drawn as geometry filling the cell
+// rectangle, so that lines, shades and blocks of neighbouring cells meet without gaps
+// whatever font is installed. Every other glyph is drawn as text, centred in its cell.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+
+#include <bitset>
+#include <cstdint>
+#include <list>
+
+class QPainter;
+
+namespace glyphpainter {
+
+// The editor's font: family "Dos Chars" (with substitutes where it is not installed), not
+// bold, not italic, `pixelSize` pixels high.
+QFont dosFont(int pixelSize);
+
+// The grid cell of a font on a device: every glyph is placed at column * width.
+struct CellMetrics {
+    int width = 1;
+    int height = 1;
+    int ascent = 1;
+};
+CellMetrics cellMetrics(const QFont& font, QPaintDevice* device = nullptr);
+
+// True for the characters drawn as geometry rather than as text.
+bool isGeometric(char32_t ch);
+
+// Draws a geometric character filling `cell` (device pixels of the painter, which must have
+// no scaling applied). Does nothing for other characters.
+void drawGeometric(QPainter& painter, const QRect& cell, char32_t ch, const QColor& color);
+
+// Draws the glyph of `byte` in the cell at `origin` (painter coordinates): geometric
+// characters as geometry, blanks not at all, the others as text with `painter`'s font.
+void drawGlyph(QPainter& painter, QPoint origin, const CellMetrics& cell, std::uint8_t byte,
+               const QColor& color);
+
+// The 256 glyphs of one font, pixel ratio and colour, drawn on demand into one image of
+// 16 x 16 cells in device pixels.
+class GlyphAtlas {
+public:
+    GlyphAtlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color);
+    // The cell of `byte` in image(), drawn first if needed.
+    QRect source(std::uint8_t byte);
+    const QImage& image() const { return image_; }
+
+    const QFont& font() const { return font_; }
+    qreal devicePixelRatio() const { return dpr_; }
+    QColor color() const { return color_; }
+
+private:
+    QFont font_;
+    CellMetrics cell_;
+    qreal dpr_;
+    QColor color_;
+    QSize deviceCell_;
+    QImage image_;
+    std::bitset<256> drawn_;
+};
+
+// A few atlases, most recently used first.
+class GlyphCache {
+public:
+    GlyphAtlas& atlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color);
+    void clear() { atlases_.clear(); }
+
+private:
+    std::list<GlyphAtlas> atlases_;
+};
+
+} // namespace glyphpainter

@@ -1,0 +1,294 @@
+#include "textlayout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace textlayout {
+
+Column columnAfter(Column col, const char* bytes, std::size_t n) {
+    const char* p = bytes;
+    const char* const end = bytes + n;
+    while (const void* tab = std::memchr(p, '\t', std::size_t(end - p))) {
+        const char* t = static_cast<const char*>(tab);
+        col = columnAfter(col + (t - p), std::uint8_t('\t'));
+        p = t + 1;
+    }
+    return col + (end - p);
+}
+
+std::size_t wrapLength(const char* bytes, std::size_t n, Column width) {
+    Column col = 0;
+    std::size_t afterBlank = 0; // where the line may break: just after its last blank
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = std::uint8_t(bytes[i]);
+        const Column next = columnAfter(col, b);
+        if (next > width && i > 0) {
+            if (isBlank(b))
+                return i + 1; // the blank hangs past the edge
+            return afterBlank > 0 ? afterBlank : i;
+        }
+        if (isBlank(b))
+            afterBlank = i + 1;
+        col = next;
+    }
+    return n;
+}
+
+} // namespace textlayout
+
+using namespace textlayout;
+
+namespace {
+
+// Reads bytes of a document in blocks, so that a scan never copies more than it needs.
+class Reader {
+public:
+    Reader(const Document& doc, Position pos, Position end) : doc_(doc), pos_(pos), end_(end) {}
+    // The next block, empty at the end.
+    std::string_view block() {
+        const Position n = std::min<Position>(kBlock, end_ - pos_);
+        if (n <= 0)
+            return {};
+        buf_.resize(std::size_t(n));
+        doc_.copy(pos_, n, buf_.data());
+        pos_ += n;
+        return buf_;
+    }
+
+private:
+    static constexpr Position kBlock = 4096;
+    const Document& doc_;
+    Position pos_;
+    Position end_;
+    std::string buf_;
+};
+
+std::string readBytes(const Document& doc, Position start, Position count) {
+    std::string s(std::size_t(std::max<Position>(count, 0)), '\0');
+    if (count > 0)
+        doc.copy(start, count, s.data());
+    return s;
+}
+
+// The column after the bytes [from, to), starting at column `col`.
+Column scanColumns(const Document& doc, Column col, Position from, Position to) {
+    Reader r(doc, from, to);
+    for (auto b = r.block(); !b.empty(); b = r.block())
+        col = columnAfter(col, b.data(), b.size());
+    return col;
+}
+
+// The first byte in [from, to) whose cell reaches past `target`, starting at column `col`.
+std::pair<Position, Column> scanToColumn(const Document& doc, Column col, Position from,
+                                         Position to, Column target) {
+    Reader r(doc, from, to);
+    Position p = from;
+    for (auto b = r.block(); !b.empty(); b = r.block()) {
+        for (char c : b) {
+            const Column next = columnAfter(col, std::uint8_t(c));
+            if (next > target)
+                return {p, col};
+            col = next;
+            ++p;
+        }
+    }
+    return {p, col};
+}
+
+constexpr std::size_t kBreakCacheSize = 8;
+constexpr std::size_t kColumnCacheSize = 4;
+
+} // namespace
+
+TextLayout::TextLayout(const Document* document) : doc_(document) {}
+
+void TextLayout::setDocument(const Document* document) {
+    doc_ = document;
+    breakCache_.clear();
+    columnCache_.clear();
+    cacheDocument_ = document;
+    cacheRevision_ = document->revision();
+}
+
+void TextLayout::setWrapWidth(Column width) {
+    width = std::max<Column>(width, 0);
+    if (width == width_)
+        return;
+    width_ = width;
+    breakCache_.clear();
+}
+
+void TextLayout::dropStaleCaches() const {
+    if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision()) {
+        breakCache_.clear();
+        columnCache_.clear();
+        cacheDocument_ = doc_;
+        cacheRevision_ = doc_->revision();
+    }
+}
+
+TextLayout::Segment TextLayout::segmentOf(Position ls, Position le, Position pos) const {
+    Position k = (pos - ls) / kSegmentBytes;
+    if (pos == le && k > 0 && (pos - ls) % kSegmentBytes == 0)
+        --k; // the end of a line belongs to its last segment
+    const Position start = ls + k * kSegmentBytes;
+    return {start, std::min(start + kSegmentBytes, le)};
+}
+
+const std::vector<Position>& TextLayout::breaks(Position segStart, Position segEnd) const {
+    dropStaleCaches();
+    for (auto it = breakCache_.begin(); it != breakCache_.end(); ++it) {
+        if (it->segStart == segStart && it->segEnd == segEnd) {
+            breakCache_.splice(breakCache_.begin(), breakCache_, it);
+            return breakCache_.front().starts;
+        }
+    }
+    BreakCache entry{segStart, segEnd, {}};
+    const std::string bytes = readBytes(*doc_, segStart, segEnd - segStart);
+    std::size_t i = 0;
+    do {
+        entry.starts.push_back(segStart + Position(i));
+        i += wrapLength(bytes.data() + i, bytes.size() - i, width_);
+    } while (i < bytes.size());
+    breakCache_.push_front(std::move(entry));
+    if (breakCache_.size() > kBreakCacheSize)
+        breakCache_.pop_back();
+    return breakCache_.front().starts;
+}
+
+VisualLine TextLayout::fromBreaks(Line line, Position lineEnd, const std::vector<Position>& starts,
+                                  std::size_t i, Position segEnd) const {
+    VisualLine vl;
+    vl.start = starts[i];
+    vl.end = i + 1 < starts.size() ? starts[i + 1] : segEnd;
+    vl.line = line;
+    vl.lineStart = doc_->lineStart(line);
+    vl.lineEnd = lineEnd;
+    return vl;
+}
+
+VisualLine TextLayout::lineAt(Position pos) const {
+    pos = std::clamp<Position>(pos, 0, doc_->length());
+    const Line line = doc_->lineOf(pos);
+    const Position ls = doc_->lineStart(line);
+    const Position le = doc_->lineEnd(line);
+    if (width_ == 0)
+        return {ls, le, line, ls, le};
+    pos = std::min(pos, le); // a position inside a terminator shows at the line's end
+    const Segment seg = segmentOf(ls, le, pos);
+    const auto& starts = breaks(seg.start, seg.end);
+    const auto i =
+        std::size_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
+    return fromBreaks(line, le, starts, i, seg.end);
+}
+
+bool TextLayout::next(VisualLine& vl) const {
+    if (width_ != 0 && vl.end < vl.lineEnd) {
+        const Segment seg = segmentOf(vl.lineStart, vl.lineEnd, vl.end);
+        const auto& starts = breaks(seg.start, seg.end);
+        const auto i =
+            std::size_t(std::lower_bound(starts.begin(), starts.end(), vl.end) - starts.begin());
+        vl = fromBreaks(vl.line, vl.lineEnd, starts, std::min(i, starts.size() - 1), seg.end);
+        return true;
+    }
+    if (vl.line + 1 >= doc_->lineCount())
+        return false;
+    vl = lineAt(doc_->lineStart(vl.line + 1));
+    return true;
+}
+
+bool TextLayout::prev(VisualLine& vl) const {
+    if (width_ != 0 && vl.start > vl.lineStart) {
+        const Position p = vl.start - 1;
+        const Segment seg = segmentOf(vl.lineStart, vl.lineEnd, p);
+        const auto& starts = breaks(seg.start, seg.end);
+        const auto i =
+            std::size_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1);
+        vl = fromBreaks(vl.line, vl.lineEnd, starts, i, seg.end);
+        return true;
+    }
+    if (vl.line == 0)
+        return false;
+    vl = lineAt(doc_->lineEnd(vl.line - 1));
+    return true;
+}
+
+VisualLine TextLayout::first() const {
+    return lineAt(0);
+}
+VisualLine TextLayout::last() const {
+    return lineAt(doc_->length());
+}
+
+Column TextLayout::segmentColumn(Position ls, Position le, Position k) const {
+    dropStaleCaches();
+    auto it = std::find_if(columnCache_.begin(), columnCache_.end(),
+                           [&](const ColumnCache& c) { return c.lineStart == ls; });
+    if (it == columnCache_.end()) {
+        columnCache_.push_front({ls, {0}});
+        if (columnCache_.size() > kColumnCacheSize)
+            columnCache_.pop_back();
+    } else {
+        columnCache_.splice(columnCache_.begin(), columnCache_, it);
+    }
+    auto& columns = columnCache_.front().columns;
+    while (Position(columns.size()) <= k) {
+        const Position j = Position(columns.size()) - 1;
+        const Position from = ls + j * kSegmentBytes;
+        const Position to = std::min(from + kSegmentBytes, le);
+        columns.push_back(scanColumns(*doc_, columns.back(), from, to));
+    }
+    return columns[std::size_t(k)];
+}
+
+Column TextLayout::columnOf(const VisualLine& vl, Position pos) const {
+    pos = std::clamp(pos, vl.start, vl.end);
+    if (width_ != 0 || vl.lineEnd - vl.lineStart <= kSegmentBytes)
+        return scanColumns(*doc_, 0, vl.start, pos);
+    const Position k = (pos - vl.lineStart) / kSegmentBytes;
+    const Position from = vl.lineStart + k * kSegmentBytes;
+    return scanColumns(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, k), from, pos);
+}
+
+std::pair<Position, Column> TextLayout::seekColumn(const VisualLine& vl, Column col) const {
+    if (width_ != 0 || vl.lineEnd - vl.lineStart <= kSegmentBytes)
+        return scanToColumn(*doc_, 0, vl.start, vl.end, col);
+    // Skip whole segments whose start column is not past `col`.
+    const Position segments = (vl.lineEnd - vl.lineStart + kSegmentBytes - 1) / kSegmentBytes;
+    Position k = 0;
+    while (k + 1 < segments && segmentColumn(vl.lineStart, vl.lineEnd, k + 1) <= col)
+        ++k;
+    const Position from = vl.lineStart + k * kSegmentBytes;
+    return scanToColumn(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, k), from, vl.end, col);
+}
+
+Position TextLayout::positionNear(const VisualLine& vl, double col) const {
+    if (col <= 0)
+        return vl.start;
+    auto [p, c] = seekColumn(vl, Column(col));
+    // The nearest boundary is the start of the cell holding `col` or one after it.
+    Reader r(*doc_, p, vl.end);
+    for (auto b = r.block(); !b.empty(); b = r.block()) {
+        for (char ch : b) {
+            const Column next = columnAfter(c, std::uint8_t(ch));
+            if (col <= (double(c) + double(next)) / 2)
+                return p;
+            c = next;
+            ++p;
+        }
+    }
+    return vl.end;
+}
+
+Column TextLayout::width(const VisualLine& vl, bool exact) const {
+    if (!exact && width_ == 0 && vl.lineEnd - vl.lineStart > kSegmentBytes) {
+        dropStaleCaches();
+        const Position segments = (vl.lineEnd - vl.lineStart) / kSegmentBytes;
+        auto it = std::find_if(columnCache_.begin(), columnCache_.end(),
+                               [&](const ColumnCache& c) { return c.lineStart == vl.lineStart; });
+        if (it == columnCache_.end() || Position(it->columns.size()) <= segments)
+            return vl.lineEnd - vl.lineStart;
+    }
+    return columnOf(vl, vl.end);
+}
