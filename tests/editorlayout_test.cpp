@@ -1,0 +1,233 @@
+// Where bytes fall on the editor's grid: the column mapping (TAB stops), word-wrap layouts,
+// walking visual lines both ways, and long lines split into segments. No display needed.
+#include "textlayout.h"
+
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+Document makeDocument(const std::string& bytes) {
+    auto buf = std::make_unique<char[]>(bytes.size() + 1);
+    std::memcpy(buf.get(), bytes.data(), bytes.size());
+    return Document(std::move(buf), Position(bytes.size()));
+}
+
+// The visual lines of the whole document, walked forward, as "bytes|bytes|...".
+QString render(const Document& doc, const TextLayout& layout) {
+    QStringList rows;
+    VisualLine vl = layout.first();
+    do {
+        rows << QString::fromLatin1(doc.text(vl.start, vl.end - vl.start));
+    } while (layout.next(vl));
+    return rows.join(QLatin1Char('|'));
+}
+
+// The column of `pos` on its line counted the plain way, byte by byte from the line start.
+Column naiveColumn(const std::string& bytes, std::size_t lineStart, std::size_t pos) {
+    Column col = 0;
+    for (std::size_t i = lineStart; i < pos; ++i)
+        col = bytes[i] == '\t' ? (col / 8 + 1) * 8 : col + 1;
+    return col;
+}
+
+} // namespace
+
+class EditorLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void columns_data();
+    void columns();
+    void wrapLayouts_data();
+    void wrapLayouts();
+    void positionNear_data();
+    void positionNear();
+    void longWrappedLineKeepsToSegments();
+    void longUnwrappedLineColumns();
+    void editsAreSeen();
+};
+
+void EditorLayoutTest::columns_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("column");
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+    QTest::newRow("plain") << QByteArray("abc") << qint64(3);
+    QTest::newRow("tab at 0") << QByteArray("\t") << qint64(8);
+    QTest::newRow("tab at 1") << QByteArray("a\t") << qint64(8);
+    QTest::newRow("tab at 7") << QByteArray("1234567\t") << qint64(8);
+    QTest::newRow("tab at 8") << QByteArray("12345678\t") << qint64(16);
+    QTest::newRow("two tabs") << QByteArray("\t\t") << qint64(16);
+    QTest::newRow("tab then text") << QByteArray("ab\tcd\te") << qint64(17);
+    QTest::newRow("control bytes are one cell") << QByteArray("\x01\x00\xff", 3) << qint64(3);
+}
+
+void EditorLayoutTest::columns() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, column);
+    // The block version (used for scanning) and the byte version (used for drawing) agree.
+    QCOMPARE(textlayout::columnAfter(0, bytes.constData(), std::size_t(bytes.size())), column);
+    Column col = 0;
+    for (char c : bytes)
+        col = textlayout::columnAfter(col, std::uint8_t(c));
+    QCOMPARE(col, column);
+}
+
+void EditorLayoutTest::wrapLayouts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("fits") << QByteArray("hello world") << 20 << "hello world";
+    QTest::newRow("exactly fits") << QByteArray("hello") << 5 << "hello";
+    QTest::newRow("break after blank") << QByteArray("hello world") << 8 << "hello |world";
+    QTest::newRow("blank hangs at the edge") << QByteArray("hello world") << 5 << "hello |world";
+    QTest::newRow("last blank wins") << QByteArray("a b cd e") << 5 << "a b |cd e";
+    QTest::newRow("word longer than width") << QByteArray("abcdefghij") << 4 << "abcd|efgh|ij";
+    QTest::newRow("long word after a short one")
+        << QByteArray("ab cdefghijkl") << 5 << "ab |cdefg|hijkl";
+    QTest::newRow("tab reaching the edge") << QByteArray("a\tb") << 8 << "a\t|b";
+    QTest::newRow("tab past the edge hangs") << QByteArray("\t\t\tx") << 10 << "\t\t|\tx";
+    QTest::newRow("tab wider than width") << QByteArray("\tab") << 1 << "\t|a|b";
+    QTest::newRow("each logical line wraps on its own")
+        << QByteArray("one two\r\nthree") << 4 << "one |two|thre|e";
+    QTest::newRow("empty lines") << QByteArray("\n\r\n\r") << 4 << "|||";
+    QTest::newRow("terminators take no column") << QByteArray("abcd\r\nef") << 4 << "abcd|ef";
+    QTest::newRow("wrap off") << QByteArray("hello world\nx") << 0 << "hello world|x";
+}
+
+void EditorLayoutTest::wrapLayouts() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(QString, rows);
+    const Document doc = makeDocument(bytes.toStdString());
+    TextLayout layout(&doc);
+    layout.setWrapWidth(width);
+    QCOMPARE(render(doc, layout), rows);
+
+    // Walking back from the end gives the same rows, and every position maps to the row
+    // that holds it (a wrap point to the row it starts).
+    std::vector<VisualLine> forward;
+    VisualLine vl = layout.first();
+    do {
+        forward.push_back(vl);
+    } while (layout.next(vl));
+    vl = layout.last();
+    for (auto it = forward.rbegin(); it != forward.rend(); ++it) {
+        QCOMPARE(vl, *it);
+        if (std::next(it) != forward.rend())
+            QVERIFY(layout.prev(vl));
+    }
+    QVERIFY(!layout.prev(vl));
+    for (const VisualLine& row : forward) {
+        const bool lastOfLine = row.end == row.lineEnd;
+        for (Position p = row.start; p < row.end + (lastOfLine ? 1 : 0); ++p)
+            QCOMPARE(layout.lineAt(p), row);
+    }
+}
+
+void EditorLayoutTest::positionNear_data() {
+    QTest::addColumn<double>("column");
+    QTest::addColumn<qint64>("position");
+    // "a\tbc": a in [0,1), TAB in [1,8), b in [8,9), c in [9,10).
+    QTest::newRow("left of everything") << -3.0 << qint64(0);
+    QTest::newRow("left half of a") << 0.4 << qint64(0);
+    QTest::newRow("right half of a") << 0.6 << qint64(1);
+    QTest::newRow("left half of the tab") << 4.4 << qint64(1);
+    QTest::newRow("right half of the tab") << 4.6 << qint64(2);
+    QTest::newRow("middle of b goes before it") << 8.5 << qint64(2);
+    QTest::newRow("right half of c") << 9.7 << qint64(4);
+    QTest::newRow("past the end") << 100.0 << qint64(4);
+}
+
+void EditorLayoutTest::positionNear() {
+    QFETCH(double, column);
+    QFETCH(qint64, position);
+    const Document doc = makeDocument("a\tbc\r\nnext");
+    TextLayout layout(&doc);
+    QCOMPARE(layout.positionNear(layout.first(), column), position);
+}
+
+void EditorLayoutTest::longWrappedLineKeepsToSegments() {
+    // One line of three and a half segments, words of 7 letters and a blank.
+    const Position length = 3 * textlayout::kSegmentBytes + textlayout::kSegmentBytes / 2;
+    std::string bytes;
+    for (Position i = 0; i < length; ++i)
+        bytes.push_back(i % 8 == 7 ? ' ' : char('a' + i % 26));
+    const Document doc = makeDocument(bytes);
+    TextLayout layout(&doc);
+    layout.setWrapWidth(100);
+
+    VisualLine vl = layout.first();
+    Position expectedStart = 0;
+    int rows = 0;
+    do {
+        QCOMPARE(vl.start, expectedStart);
+        QVERIFY(vl.end > vl.start);
+        QVERIFY(vl.end - vl.start <= 100);
+        // No row crosses a segment boundary.
+        QCOMPARE((vl.end - 1) / textlayout::kSegmentBytes, vl.start / textlayout::kSegmentBytes);
+        expectedStart = vl.end;
+        ++rows;
+    } while (layout.next(vl));
+    QCOMPARE(vl.end, length);
+    QVERIFY(rows > length / 100);
+
+    // Any offset finds its row without a walk from the start, and agrees with the walk.
+    for (Position p : {Position(0), textlayout::kSegmentBytes - 1, textlayout::kSegmentBytes,
+                       2 * textlayout::kSegmentBytes + 12345, length - 1, length}) {
+        const VisualLine at = layout.lineAt(p);
+        QVERIFY(at.start <= p && (p < at.end || (p == length && at.end == length)));
+        VisualLine back = at;
+        if (layout.prev(back)) {
+            QCOMPARE(back.end, at.start);
+            VisualLine again = back;
+            QVERIFY(layout.next(again));
+            QCOMPARE(again, at);
+        }
+    }
+}
+
+void EditorLayoutTest::longUnwrappedLineColumns() {
+    // A long line with TABs spread over it: columns through the kept segment columns must
+    // equal a count from the line's start.
+    std::string bytes = "first\n";
+    const std::size_t lineStart = bytes.size();
+    for (int i = 0; i < 5 * 65536 / 10; ++i)
+        bytes += i % 7 == 0 ? "ab\tcdefgh" : "abcdefghi ";
+    bytes += "\nlast";
+    const Document doc = makeDocument(bytes);
+    TextLayout layout(&doc);
+    const VisualLine vl = layout.lineAt(Position(lineStart));
+    QVERIFY(vl.lineEnd - vl.lineStart > 4 * textlayout::kSegmentBytes);
+    QCOMPARE(layout.width(vl, false), vl.lineEnd - vl.lineStart); // cheap bound first
+
+    for (Position p : {vl.start, vl.start + 3, vl.start + textlayout::kSegmentBytes,
+                       vl.start + 2 * textlayout::kSegmentBytes + 7, vl.lineEnd - 1, vl.lineEnd}) {
+        const Column expected = naiveColumn(bytes, lineStart, std::size_t(p));
+        QCOMPARE(layout.columnOf(vl, p), expected);
+        // seekColumn finds the byte whose cell covers a column, and positionNear the
+        // boundary at a column.
+        const auto [q, c] = layout.seekColumn(vl, expected);
+        QCOMPARE(q, p);
+        QCOMPARE(c, expected);
+        QCOMPARE(layout.positionNear(vl, double(expected)), p);
+    }
+    QCOMPARE(layout.width(vl, true), naiveColumn(bytes, lineStart, std::size_t(vl.lineEnd)));
+    QCOMPARE(layout.width(vl, false), layout.width(vl, true)); // now known
+}
+
+void EditorLayoutTest::editsAreSeen() {
+    Document doc = makeDocument("aaaa bbbb cccc");
+    TextLayout layout(&doc);
+    layout.setWrapWidth(5);
+    QCOMPARE(render(doc, layout), QString("aaaa |bbbb |cccc"));
+    doc.insert(2, "\r\n");
+    QCOMPARE(render(doc, layout), QString("aa|aa |bbbb |cccc"));
+    doc.erase(0, 4);
+    QCOMPARE(render(doc, layout), QString("aa |bbbb |cccc"));
+    layout.setWrapWidth(0);
+    QCOMPARE(render(doc, layout), QString("aa bbbb cccc"));
+}
+
+QTEST_APPLESS_MAIN(EditorLayoutTest)
+#include "editorlayout_test.moc"
