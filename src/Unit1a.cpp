@@ -30,6 +30,8 @@
 // Application and default error handler
 
 void InitializeApplication() {
+    // The resources live in a static library; nothing else would pull them into the program.
+    Q_INIT_RESOURCE(scrivora);
     QApplication::setApplicationName(QStringLiteral("Scrivora"));
     // The title equals the display name, so the platform appends nothing to the caption.
     QApplication::setApplicationDisplayName(QStringLiteral("Scrivora"));

@@ -79,7 +79,9 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
 
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Unbuffered, so a short write shows here: a commit after a flush cut short (a full disk, a
+    // file size limit) would report success and put a truncated file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(bytes.data(), WindowSettingsSize) != WindowSettingsSize || !file.commit())
         throw ScrivoraError(("Cannot create file " + path).toStdString());
 }

@@ -1,0 +1,396 @@
+// The settings file: the 12-byte record, what the window shows for a given file, what a close
+// writes, and a close whose write fails.
+#include "Unit1a.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray record(int left, int top, int width, int height, int fontSize, int maximized,
+                  int wordWrap, int reserved) {
+    TWindowSettings s;
+    s.Left = static_cast<std::int16_t>(left);
+    s.Top = static_cast<std::int16_t>(top);
+    s.Width = static_cast<std::int16_t>(width);
+    s.Height = static_cast<std::int16_t>(height);
+    s.FontSize = static_cast<std::uint8_t>(fontSize);
+    s.Maximized = static_cast<std::uint8_t>(maximized);
+    s.WordWrap = static_cast<std::uint8_t>(wordWrap);
+    s.Reserved = static_cast<std::uint8_t>(reserved);
+    const WindowSettingsBytes b = encodeWindowSettings(s);
+    return QByteArray(b.data(), WindowSettingsSize);
+}
+
+TWindowSettings decode(const QByteArray& bytes) {
+    WindowSettingsBytes b{};
+    std::copy_n(bytes.constData(), WindowSettingsSize, b.begin());
+    return decodeWindowSettings(b);
+}
+
+// The window of a first start: 800 x 600, centred on the 1280 x 1024 test screen.
+const QRect centred(240, 212, 800, 600);
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { removePath(settingsPathBesideTest()); }
+    void cleanup() { removePath(settingsPathBesideTest()); }
+
+    void encoding_data();
+    void encoding();
+    void programFolder();
+    void load_data();
+    void load();
+    void saveWindowState_data();
+    void saveWindowState();
+    void saveEditorValues_data();
+    void saveEditorValues();
+    void roundTripKeepsPlacementAndTwelfthByte_data();
+    void roundTripKeepsPlacementAndTwelfthByte();
+    void firstStartWritesZeroTwelfthByte();
+    void fileLandsBesideExecutableNotInCurrentFolder();
+    void failedSaveKeepsWindowOpenUntilMended();
+    void failedWriteLeavesPreviousFileWhole();
+};
+
+// The record's layout: little-endian 16-bit signed bounds, then four single bytes.
+void SettingsTest::encoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("maximized");
+    QTest::addColumn<int>("wordWrap");
+    QTest::addColumn<int>("reserved");
+    QTest::newRow("design") << QByteArray::fromHex("13010000200358020a000000") << 275 << 0 << 800
+                            << 600 << 10 << 0 << 0 << 0;
+    QTest::newRow("negative, high bytes")
+        << QByteArray::fromHex("50fbd4fe409c3412ff0102a5") << -1200 << -300 << -25536 << 0x1234
+        << 255 << 1 << 2 << 0xa5;
+    QTest::newRow("extremes") << QByteArray::fromHex("0080ff7fffff000080000000") << -32768 << 32767
+                              << -1 << 0 << 128 << 0 << 0 << 0;
+}
+
+void SettingsTest::encoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, fontSize);
+    QFETCH(int, maximized);
+    QFETCH(int, wordWrap);
+    QFETCH(int, reserved);
+    const TWindowSettings s = decode(bytes);
+    QCOMPARE(s.Left, left);
+    QCOMPARE(s.Top, top);
+    QCOMPARE(s.Width, width);
+    QCOMPARE(s.Height, height);
+    QCOMPARE(int(s.FontSize), fontSize);
+    QCOMPARE(int(s.Maximized), maximized);
+    QCOMPARE(int(s.WordWrap), wordWrap);
+    QCOMPARE(int(s.Reserved), reserved);
+    const WindowSettingsBytes again = encodeWindowSettings(s);
+    QCOMPARE(QByteArray(again.data(), WindowSettingsSize), bytes);
+}
+
+void SettingsTest::programFolder() {
+    QCOMPARE(programFolderOf(QStringLiteral("/opt/scrivora/bin/scrivora")),
+             QStringLiteral("/opt/scrivora/bin/"));
+    QCOMPARE(programFolderOf(QStringLiteral("/scrivora")), QStringLiteral("/"));
+    TForm1 form({});
+    QCOMPARE(ProgramFolder, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    QCOMPARE(settingsFilePath(), settingsPathBesideTest());
+}
+
+// A settings file beside the program, and what the window shows for it.
+void SettingsTest::load_data() {
+    QTest::addColumn<QByteArray>("file"); // null: no file; "<dir>": a folder of that name
+    QTest::addColumn<QRect>("normalGeometry");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("wordWrap");
+
+    const QByteArray twelve = record(100, 50, 640, 480, 12, 0, 1, 0x5a);
+    QTest::newRow("missing") << QByteArray() << centred << false << 10 << false;
+    QTest::newRow("a folder") << QByteArray("<dir>") << centred << false << 10 << false;
+    QTest::newRow("empty") << QByteArray("") << centred << false << 10 << false;
+    QTest::newRow("11 bytes") << twelve.left(11) << centred << false << 10 << false;
+    QTest::newRow("12 bytes") << twelve << QRect(100, 50, 640, 480) << false << 12 << true;
+    QTest::newRow("13 bytes") << twelve + QByteArray(1, '\xee') << QRect(100, 50, 640, 480) << false
+                              << 12 << true;
+    QTest::newRow("maximized 1") << record(100, 50, 640, 480, 9, 1, 0, 0)
+                                 << QRect(100, 50, 640, 480) << true << 9 << false;
+    QTest::newRow("maximized 2") << record(100, 50, 640, 480, 9, 2, 0, 0)
+                                 << QRect(100, 50, 640, 480) << false << 9 << false;
+    QTest::newRow("negative left and top") << record(-1200, -300, 640, 480, 10, 0, 0, 0)
+                                           << QRect(-1200, -300, 640, 480) << false << 10 << false;
+    QTest::newRow("font size 255 is unsigned") << record(100, 50, 640, 480, 255, 0, 0, 0)
+                                               << QRect(100, 50, 640, 480) << false << 255 << false;
+    QTest::newRow("font size 0") << record(100, 50, 640, 480, 0, 0, 0, 0)
+                                 << QRect(100, 50, 640, 480) << false << 0 << false;
+    QTest::newRow("word wrap byte 2 counts as on")
+        << record(100, 50, 640, 480, 10, 0, 2, 0) << QRect(100, 50, 640, 480) << false << 10
+        << true;
+}
+
+void SettingsTest::load() {
+    QFETCH(QByteArray, file);
+    QFETCH(QRect, normalGeometry);
+    QFETCH(bool, maximized);
+    QFETCH(int, fontSize);
+    QFETCH(bool, wordWrap);
+    const QString path = settingsPathBesideTest();
+    if (file == "<dir>")
+        QVERIFY(QDir().mkpath(path));
+    else if (!file.isNull())
+        QVERIFY(writeBytes(path, file));
+
+    TForm1 form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.isMaximized(), maximized);
+    QCOMPARE(form.normalGeometry(), normalGeometry);
+    if (maximized)
+        QVERIFY(form.width() > normalGeometry.width()); // filling the screen
+    else
+        QCOMPARE(form.geometry(), normalGeometry);
+    QCOMPARE(form.Memo->fontPointSize(), fontSize);
+    QCOMPARE(form.Memo->wordWrap(), wordWrap);
+    QCOMPARE(form.WordWrap1->isChecked(), wordWrap);
+    const bool loaded = normalGeometry != centred;
+    QCOMPARE(form.Placement,
+             loaded ? TForm1::TPlacement::poDesigned : TForm1::TPlacement::poScreenCenter);
+    // The load never creates the file, nor changes one.
+    if (file.isNull())
+        QVERIFY(!QFileInfo::exists(path));
+    else if (file != "<dir>")
+        QCOMPARE(readBytes(path), file);
+    form.hide(); // no close: nothing is written
+}
+
+// What a close writes for the window's state: the normal bounds always, Maximized only for a
+// window maximized now.
+void SettingsTest::saveWindowState_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("maximizedByte");
+    QTest::newRow("normal") << int(Qt::WindowNoState) << 0;
+    QTest::newRow("maximized") << int(Qt::WindowMaximized) << 1;
+    QTest::newRow("minimized") << int(Qt::WindowMinimized) << 0;
+    QTest::newRow("minimized from maximized")
+        << int(Qt::WindowMinimized | Qt::WindowMaximized) << 0;
+}
+
+void SettingsTest::saveWindowState() {
+    QFETCH(int, state);
+    QFETCH(int, maximizedByte);
+    TForm1 form({});
+    form.setGeometry(300, 200, 640, 480);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setWindowState(Qt::WindowStates(state));
+    QTRY_COMPARE(int(form.windowState()), state);
+
+    QVERIFY(form.close());
+    const QByteArray bytes = readBytes(settingsPathBesideTest());
+    QCOMPARE(bytes.size(), 12);
+    const TWindowSettings s = decode(bytes);
+    QCOMPARE(int(s.Maximized), maximizedByte);
+    QCOMPARE(QRect(s.Left, s.Top, s.Width, s.Height), QRect(300, 200, 640, 480));
+    // The window was put back into its normal state on the way.
+    QCOMPARE(form.windowState(), Qt::WindowNoState);
+}
+
+// The editor's values as a close writes them, and as the next window shows them.
+void SettingsTest::saveEditorValues_data() {
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("expectedBytes"); // bytes 4 to 10: width, height, font, max, wrap
+    QTest::newRow("12 pt, wrap on")
+        << 12 << true << QSize(640, 480) << QByteArray::fromHex("8002e0010c0001");
+    QTest::newRow("300 pt stored as 44")
+        << 300 << false << QSize(640, 480) << QByteArray::fromHex("8002e0012c0000");
+    QTest::newRow("-1 pt stored as 255")
+        << -1 << false << QSize(640, 480) << QByteArray::fromHex("8002e001ff0000");
+    QTest::newRow("256 pt stored as 0")
+        << 256 << false << QSize(640, 480) << QByteArray::fromHex("8002e001000000");
+    QTest::newRow("width 40000 cut to 16 bits")
+        << 10 << false << QSize(40000, 480) << QByteArray::fromHex("409ce0010a0000");
+}
+
+void SettingsTest::saveEditorValues() {
+    QFETCH(int, fontSize);
+    QFETCH(bool, wordWrap);
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, expectedBytes);
+    {
+        TForm1 form({});
+        form.setGeometry(QRect(QPoint(10, 20), size));
+        form.Memo->setFontPointSize(fontSize);
+        form.Memo->setWordWrap(wordWrap);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), size);
+        QVERIFY(form.close());
+    }
+    const QByteArray bytes = readBytes(settingsPathBesideTest());
+    QCOMPARE(bytes.size(), 12);
+    QCOMPARE(bytes.mid(4, 7).toHex(), expectedBytes.toHex());
+
+    // The next window takes the values as they were stored.
+    const TWindowSettings s = decode(bytes);
+    TForm1 again({});
+    QCOMPARE(again.Memo->fontPointSize(), int(s.FontSize));
+    QCOMPARE(again.Memo->wordWrap(), wordWrap);
+    QCOMPARE(again.WordWrap1->isChecked(), wordWrap);
+    if (s.Width > 0)
+        QCOMPARE(again.size(), size);
+    else
+        QVERIFY(again.width() < 800); // read back as negative: the smallest width Qt allows
+}
+
+// Open, close, open again: the same place and size, and the twelfth byte as it was read.
+void SettingsTest::roundTripKeepsPlacementAndTwelfthByte_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("normal") << record(100, 50, 640, 480, 12, 0, 1, 0x5a);
+    QTest::newRow("maximized") << record(120, 60, 700, 500, 10, 1, 0, 0xff);
+    QTest::newRow("negative position") << record(-1200, -300, 640, 480, 14, 0, 0, 0x01);
+}
+
+void SettingsTest::roundTripKeepsPlacementAndTwelfthByte() {
+    QFETCH(QByteArray, file);
+    const QString path = settingsPathBesideTest();
+    QVERIFY(writeBytes(path, file));
+    for (int run = 0; run < 2; ++run) {
+        TForm1 form({});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.close());
+        QCOMPARE(readBytes(path).toHex(), file.toHex());
+    }
+}
+
+void SettingsTest::firstStartWritesZeroTwelfthByte() {
+    {
+        // A run that loaded a file leaves its twelfth byte in the run's record...
+        QVERIFY(writeBytes(settingsPathBesideTest(), record(100, 50, 640, 480, 12, 0, 1, 0x77)));
+        TForm1 form({});
+        QVERIFY(form.close());
+        QCOMPARE(readBytes(settingsPathBesideTest()).at(11), '\x77');
+    }
+    // ...which a start without a file does not carry over.
+    removePath(settingsPathBesideTest());
+    TForm1 form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.close());
+    const QByteArray bytes = readBytes(settingsPathBesideTest());
+    QCOMPARE(bytes.toHex(), record(240, 212, 800, 600, 10, 0, 0, 0).toHex());
+}
+
+void SettingsTest::fileLandsBesideExecutableNotInCurrentFolder() {
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    {
+        TForm1 form({});
+        QVERIFY(form.close());
+    }
+    QDir::setCurrent(before);
+    QVERIFY(QFileInfo::exists(settingsPathBesideTest()));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("Scrivora.cfg"))));
+}
+
+// A close whose settings cannot be written shows the error and keeps the window open, in its
+// normal state; each further close tries again.
+void SettingsTest::failedSaveKeepsWindowOpenUntilMended() {
+    const QString path = settingsPathBesideTest();
+    TForm1 form({});
+    form.setGeometry(300, 200, 640, 480);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(form.isMaximized());
+    QVERIFY(QDir().mkpath(path)); // a folder where the file should be
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto seen = answerMessageBox();
+        QVERIFY(!form.close());
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, QStringLiteral("Scrivora"));
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QCOMPARE(seen->text, QStringLiteral("Cannot create file %1.").arg(path));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.windowState(), Qt::WindowNoState);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Scrivora"));
+    }
+
+    removePath(path);
+    auto seen = answerMessageBox();
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QVERIFY(!seen->shown);
+    // Written after the window was restored: the normal bounds, and not maximized any more.
+    QCOMPARE(readBytes(path).left(10).toHex(),
+             record(300, 200, 640, 480, 10, 0, 0, 0).left(10).toHex());
+}
+
+// The write is atomic: when it fails half-way, the previous file is left as it was.
+void SettingsTest::failedWriteLeavesPreviousFileWhole() {
+    const QString path = settingsPathBesideTest();
+    const QByteArray previous = record(100, 50, 640, 480, 12, 0, 1, 0x5a);
+    QVERIFY(writeBytes(path, previous));
+    TForm1 form({});
+    form.Memo->setFontPointSize(20);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // No file of more than 5 bytes may be written now.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 5;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto seen = answerMessageBox();
+    const bool closed = form.close();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!closed);
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+    QCOMPARE(readBytes(path).toHex(), previous.toHex());
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath())
+                 .entryList({QStringLiteral("Scrivora.cfg*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Scrivora.cfg")}); // no half-written copy left behind
+
+    QVERIFY(form.close());
+    QCOMPARE(int(decode(readBytes(path)).FontSize), 20);
+}
+
+int main(int argc, char** argv) {
+    useOffscreenScreen(1280, 1024);
+    QApplication app(argc, argv);
+    InitializeApplication();
+    SettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "settings_test.moc"
