@@ -7,3 +7,7 @@ scrivora_test(settings_test SOURCES settings_test.cpp LINK scrivora_app OFFSCREE
 set_target_properties(settings_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/settings_test.d)
 scrivora_test(format_test SOURCES format_test.cpp LINK scrivora_app OFFSCREEN)
 set_target_properties(format_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/format_test.d)
+# Needs an X server with a window manager (DISPLAY); skips without one.
+scrivora_test(window_binary_test SOURCES window_binary_test.cpp LINK scrivora_app)
+set_target_properties(window_binary_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_binary_test.d)
+add_dependencies(window_binary_test scrivora)

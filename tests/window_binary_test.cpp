@@ -1,0 +1,177 @@
+// The real program under an X server with a window manager: started from a temporary copy in
+// a folder of its own, closed by the window manager's close request. Its Scrivora.cfg lands
+// beside the executable, not in the current folder, and placement, maximized state, font size
+// and word wrap come back unchanged run after run.
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray record(int left, int top, int width, int height, int fontSize, int maximized,
+                  int wordWrap, int reserved) {
+    TWindowSettings s{static_cast<std::int16_t>(left),     static_cast<std::int16_t>(top),
+                      static_cast<std::int16_t>(width),    static_cast<std::int16_t>(height),
+                      static_cast<std::uint8_t>(fontSize), static_cast<std::uint8_t>(maximized),
+                      static_cast<std::uint8_t>(wordWrap), static_cast<std::uint8_t>(reserved)};
+    const WindowSettingsBytes b = encodeWindowSettings(s);
+    return QByteArray(b.data(), WindowSettingsSize);
+}
+
+// Runs a tool to its end and gives its standard output; empty when it failed.
+QByteArray tool(const QString& program, const QStringList& arguments, int timeoutMs = 15000) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return p.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+class WindowBinaryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void settingsFileBesideExecutable();
+    void placementAndEditorValuesComeBack_data();
+    void placementAndEditorValuesComeBack();
+
+private:
+    // Starts the program at `binary` in the folder `cwd`, waits for its window, asks the
+    // window manager to close it and waits for the program to end.
+    // `action` is done through the window manager before the close: "maximize", "minimize" or
+    // nothing.
+    void runAndClose(const QString& binary, const QString& cwd, const QString& action = {});
+    QString xdotool;
+    QString wmctrl;
+};
+
+void WindowBinaryTest::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP(
+            "needs an X server with a window manager (DISPLAY is not set; scripts/test runs one)");
+    xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    wmctrl = QStandardPaths::findExecutable(QStringLiteral("wmctrl"));
+    QVERIFY2(!xdotool.isEmpty() && !wmctrl.isEmpty(), "xdotool and wmctrl are needed");
+}
+
+void WindowBinaryTest::runAndClose(const QString& binary, const QString& cwd,
+                                   const QString& action) {
+    QProcess program;
+    program.setWorkingDirectory(cwd);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(binary, {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+    // Its window, once mapped: the one of this process titled exactly "Scrivora".
+    QByteArray window;
+    for (int i = 0; i < 300 && window.isEmpty(); ++i) {
+        window = tool(xdotool, {"search", "--onlyvisible", "--pid",
+                                QString::number(program.processId()), "--name", "^Scrivora$"})
+                     .split('\n')
+                     .value(0);
+        if (window.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+    QTest::qWait(300); // let the window manager finish placing it
+    QVERIFY(program.state() == QProcess::Running);
+    const QString id = QString::fromLatin1(window);
+    if (action == QLatin1String("maximize"))
+        QProcess::execute(wmctrl, {"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"});
+    else if (action == QLatin1String("minimize"))
+        QProcess::execute(xdotool, {"windowminimize", id});
+    if (!action.isEmpty())
+        QTest::qWait(500);
+
+    // The window manager's close request, as from the close box.
+    QProcess::execute(wmctrl, {"-i", "-c", id});
+    if (!program.waitForFinished(15000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not end after the close request");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void WindowBinaryTest::settingsFileBesideExecutable() {
+    QTemporaryDir programFolder;
+    QTemporaryDir currentFolder;
+    QVERIFY(programFolder.isValid() && currentFolder.isValid());
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+
+    runAndClose(binary, currentFolder.path());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFileInfo::exists(currentFolder.filePath(QStringLiteral("Scrivora.cfg"))));
+    const QByteArray bytes = readBytes(programFolder.filePath(QStringLiteral("Scrivora.cfg")));
+    QCOMPARE(bytes.size(), 12);
+
+    // A first start: 800 x 600, centred on the screen, not maximized, design font, no wrap,
+    // twelfth byte 0.
+    const QList<QByteArray> screen = tool(xdotool, {"getdisplaygeometry"}).split(' ');
+    QCOMPARE(screen.size(), 2);
+    const int left = (screen[0].toInt() - 800) / 2;
+    const int top = (screen[1].toInt() - 600) / 2;
+    QCOMPARE(bytes.toHex(), record(left, top, 800, 600, 10, 0, 0, 0).toHex());
+}
+
+// A settings file beside the program, something done to the window through the window
+// manager in the first run, and what each of two runs leaves in the file.
+void WindowBinaryTest::placementAndEditorValuesComeBack_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray normal = record(100, 80, 640, 480, 14, 0, 1, 0x5a);
+    QTest::newRow("normal, 14 pt, wrap on") << normal << QString() << normal;
+    QTest::newRow("maximized") << record(150, 120, 700, 500, 12, 1, 0, 0) << QString()
+                               << record(150, 120, 700, 500, 12, 1, 0, 0);
+    QTest::newRow("odd place and size") << record(333, 251, 517, 389, 10, 0, 0, 0xff) << QString()
+                                        << record(333, 251, 517, 389, 10, 0, 0, 0xff);
+    QTest::newRow("maximized by the user")
+        << normal << QStringLiteral("maximize") << record(100, 80, 640, 480, 14, 1, 1, 0x5a);
+    QTest::newRow("minimized by the user") << normal << QStringLiteral("minimize") << normal;
+}
+
+void WindowBinaryTest::placementAndEditorValuesComeBack() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+    const QString cfg = programFolder.filePath(QStringLiteral("Scrivora.cfg"));
+    QVERIFY(writeBytes(cfg, file));
+    for (int run = 1; run <= 2; ++run) {
+        runAndClose(binary, programFolder.path(), run == 1 ? action : QString());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(readBytes(cfg) == expected,
+                 qPrintable(QStringLiteral("run %1 wrote %2, not %3")
+                                .arg(run)
+                                .arg(QString::fromLatin1(readBytes(cfg).toHex()),
+                                     QString::fromLatin1(expected.toHex()))));
+    }
+}
+
+QTEST_GUILESS_MAIN(WindowBinaryTest)
+
+#include "window_binary_test.moc"
