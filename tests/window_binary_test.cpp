@@ -45,6 +45,7 @@ class WindowBinaryTest : public QObject {
 private slots:
     void initTestCase();
     void settingsFileBesideExecutable();
+    void failedSaveKeepsProgramRunning();
     void placementAndEditorValuesComeBack_data();
     void placementAndEditorValuesComeBack();
 
@@ -131,6 +132,62 @@ void WindowBinaryTest::settingsFileBesideExecutable() {
     const int left = (screen[0].toInt() - 800) / 2;
     const int top = (screen[1].toInt() - 600) / 2;
     QCOMPARE(bytes.toHex(), record(left, top, 800, 600, 10, 0, 0, 0).toHex());
+}
+
+// A close whose settings cannot be written shows the error box; once it is answered, the
+// program still runs with its window open, and the next close after mending succeeds.
+void WindowBinaryTest::failedSaveKeepsProgramRunning() {
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+    const QString cfg = programFolder.filePath(QStringLiteral("Scrivora.cfg"));
+    QVERIFY(QDir().mkpath(cfg)); // a folder where the file should be
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(binary, {});
+    QVERIFY(program.waitForStarted());
+    const auto windows = [&] {
+        return tool(xdotool, {"search", "--onlyvisible", "--pid",
+                              QString::number(program.processId()), "--name", "^Scrivora$"})
+            .split('\n');
+    };
+    QList<QByteArray> found;
+    for (int i = 0; i < 300 && found.value(0).isEmpty(); ++i) {
+        found = windows();
+        if (found.value(0).isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!found.value(0).isEmpty(), "the program's window did not appear");
+    const QByteArray main = found.value(0);
+    QTest::qWait(300);
+
+    QProcess::execute(wmctrl, {"-i", "-c", QString::fromLatin1(main)});
+    // The error box: a second window of the program, also captioned "Scrivora".
+    QByteArray box;
+    for (int i = 0; i < 200 && box.isEmpty(); ++i) {
+        for (const QByteArray& w : windows())
+            if (!w.isEmpty() && w != main)
+                box = w;
+        if (box.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!box.isEmpty(), "no error box after the failed save");
+    QProcess::execute(xdotool,
+                      {"windowactivate", "--sync", QString::fromLatin1(box), "key", "Return"});
+    QTRY_COMPARE(windows(), QList<QByteArray>{main});
+    QTest::qWait(500);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QVERIFY(QDir(cfg).removeRecursively());
+    QProcess::execute(wmctrl, {"-i", "-c", QString::fromLatin1(main)});
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(readBytes(cfg).size(), 12);
 }
 
 // A settings file beside the program, something done to the window through the window
