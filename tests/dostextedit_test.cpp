@@ -1,0 +1,856 @@
+// The editor control on the offscreen platform: keys, mouse, clipboard, undo grouping,
+// signals, painting through the glyph table, font sizes, word wrap, scrolling and printing.
+#include "dostextedit.h"
+#include "scrivoraerror.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+std::string allBytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s.push_back(char(i));
+    return s;
+}
+
+void typeKeys(QWidget* w, const QKeySequence& keys) {
+    for (int i = 0; i < keys.count(); ++i)
+        QTest::keyClick(w, keys[i].key(), keys[i].keyboardModifiers());
+}
+
+void typeText(QWidget* w, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+QString runTool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The centre of the cell at (column, row) of the editor's grid.
+QPoint cellCentre(const DosTextEdit& e, int column, int row) {
+    const QSize c = e.cellSize();
+    return {column * c.width() + c.width() / 2, row * c.height() + c.height() / 2};
+}
+
+} // namespace
+
+class DosTextEditTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void navigationKeys_data();
+    void navigationKeys();
+    void editingKeys_data();
+    void editingKeys();
+    void pageKeysMoveViewAndCaret();
+    void editShortcutsAreNotClaimed();
+
+    void mouseClickUsesTheCellGrid_data();
+    void mouseClickUsesTheCellGrid();
+    void mouseShiftClickDragAndDoubleClick();
+
+    void copyGivesGlyphText();
+    void pasteMapsTextBack_data();
+    void pasteMapsTextBack();
+    void privateFormatRoundTripsAllBytes();
+    void pasteWithoutTextDoesNothing();
+
+    void undoGrouping();
+    void clearIsUndoableAndLoadStartsFresh();
+    void loadAndSave();
+
+    void signalsOnEveryChange_data();
+    void signalsOnEveryChange();
+
+    void paintsBytesThroughTheGlyphTable();
+    void boxDrawingFillsCells();
+    void extremeFontSizes_data();
+    void extremeFontSizes();
+
+    void wordWrapKeepsCaretLineInView();
+    void scrollingByBarAndWheel();
+
+    void printsAllPages();
+
+private:
+    std::unique_ptr<DosTextEdit> edit;
+};
+
+void DosTextEditTest::init() {
+    edit = std::make_unique<DosTextEdit>();
+    edit->resize(480, 320);
+    edit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(edit.get()));
+    edit->activateWindow();
+    edit->setFocus();
+}
+
+void DosTextEditTest::cleanup() {
+    edit.reset();
+}
+
+// --- Keys
+
+void DosTextEditTest::navigationKeys_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("anchor");
+    QTest::addColumn<qint64>("caret");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<qint64>("expectedAnchor");
+    QTest::addColumn<qint64>("expectedCaret");
+
+    const QByteArray crlf("ab\r\ncd");
+    QTest::newRow("right") << QByteArray("abc") << 0ll << 0ll << QKeySequence("Right") << 1ll
+                           << 1ll;
+    QTest::newRow("right at the end stays")
+        << QByteArray("abc") << 3ll << 3ll << QKeySequence("Right") << 3ll << 3ll;
+    QTest::newRow("right crosses CR LF at once")
+        << crlf << 2ll << 2ll << QKeySequence("Right") << 4ll << 4ll;
+    QTest::newRow("left crosses CR LF at once")
+        << crlf << 4ll << 4ll << QKeySequence("Left") << 2ll << 2ll;
+    QTest::newRow("shift right twice selects")
+        << QByteArray("abc") << 0ll << 0ll << QKeySequence("Shift+Right, Shift+Right") << 0ll
+        << 2ll;
+    QTest::newRow("shift left over CR LF")
+        << crlf << 4ll << 4ll << QKeySequence("Shift+Left") << 4ll << 2ll;
+    QTest::newRow("right closes a selection at its end")
+        << QByteArray("abcdef") << 4ll << 1ll << QKeySequence("Right") << 4ll << 4ll;
+    QTest::newRow("left closes a selection at its start")
+        << QByteArray("abcdef") << 1ll << 4ll << QKeySequence("Left") << 1ll << 1ll;
+    QTest::newRow("end of line") << crlf << 5ll << 5ll << QKeySequence("End") << 6ll << 6ll;
+    QTest::newRow("home of line") << crlf << 5ll << 5ll << QKeySequence("Home") << 4ll << 4ll;
+    QTest::newRow("shift end selects to the line end")
+        << crlf << 0ll << 0ll << QKeySequence("Shift+End") << 0ll << 2ll;
+    QTest::newRow("ctrl end") << crlf << 0ll << 0ll << QKeySequence("Ctrl+End") << 6ll << 6ll;
+    QTest::newRow("ctrl home") << crlf << 5ll << 5ll << QKeySequence("Ctrl+Home") << 0ll << 0ll;
+    QTest::newRow("ctrl shift end")
+        << crlf << 1ll << 1ll << QKeySequence("Ctrl+Shift+End") << 1ll << 6ll;
+    QTest::newRow("down keeps the column through a short line")
+        << QByteArray("abcdef\r\nxy\r\nabcdef") << 4ll << 4ll << QKeySequence("Down, Down") << 16ll
+        << 16ll;
+    QTest::newRow("down then up returns") << QByteArray("abcdef\r\nxy\r\nabcdef") << 4ll << 4ll
+                                          << QKeySequence("Down, Up") << 4ll << 4ll;
+    QTest::newRow("up on the first line stays")
+        << QByteArray("abc\ndef") << 2ll << 2ll << QKeySequence("Up") << 2ll << 2ll;
+    QTest::newRow("down across a TAB goes to the nearest boundary")
+        << QByteArray("abcdefghij\n\tx") << 5ll << 5ll << QKeySequence("Down") << 12ll << 12ll;
+    QTest::newRow("shift down selects")
+        << QByteArray("abc\ndef") << 1ll << 1ll << QKeySequence("Shift+Down") << 1ll << 5ll;
+    QTest::newRow("ctrl right over a word and its blanks")
+        << QByteArray("foo  bar") << 0ll << 0ll << QKeySequence("Ctrl+Right") << 5ll << 5ll;
+    QTest::newRow("ctrl right stops at the line end")
+        << QByteArray("foo\r\nbar") << 0ll << 0ll << QKeySequence("Ctrl+Right, Ctrl+Right") << 5ll
+        << 5ll;
+    QTest::newRow("ctrl left to the word start")
+        << QByteArray("foo bar") << 6ll << 6ll << QKeySequence("Ctrl+Left") << 4ll << 4ll;
+    QTest::newRow("ctrl left over blanks")
+        << QByteArray("foo   bar") << 6ll << 6ll << QKeySequence("Ctrl+Left") << 0ll << 0ll;
+    QTest::newRow("ctrl left crosses one line break")
+        << QByteArray("foo\r\nbar") << 5ll << 5ll << QKeySequence("Ctrl+Left") << 3ll << 3ll;
+    QTest::newRow("ctrl shift right selects a word")
+        << QByteArray("foo bar") << 0ll << 0ll << QKeySequence("Ctrl+Shift+Right") << 0ll << 4ll;
+    QTest::newRow("punctuation is its own word")
+        << QByteArray("a.,b") << 1ll << 1ll << QKeySequence("Ctrl+Right") << 3ll << 3ll;
+}
+
+void DosTextEditTest::navigationKeys() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, anchor);
+    QFETCH(qint64, caret);
+    QFETCH(QKeySequence, keys);
+    QFETCH(qint64, expectedAnchor);
+    QFETCH(qint64, expectedCaret);
+    edit->setBytes(bytes.toStdString());
+    edit->setSelection(anchor, caret);
+    typeKeys(edit.get(), keys);
+    QCOMPARE(edit->anchorPosition(), expectedAnchor);
+    QCOMPARE(edit->caretPosition(), expectedCaret);
+    QCOMPARE(edit->bytes(), bytes.toStdString()); // moving never edits
+}
+
+void DosTextEditTest::editingKeys_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("anchor");
+    QTest::addColumn<qint64>("caret");
+    QTest::addColumn<QKeySequence>("keys"); // empty: type `text` instead
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<qint64>("expectedCaret");
+
+    QTest::newRow("backspace") << QByteArray("abc") << 2ll << 2ll << QKeySequence("Backspace")
+                               << QString() << QByteArray("ac") << 1ll;
+    QTest::newRow("backspace at the start")
+        << QByteArray("abc") << 0ll << 0ll << QKeySequence("Backspace") << QString()
+        << QByteArray("abc") << 0ll;
+    QTest::newRow("backspace takes a whole CR LF")
+        << QByteArray("a\r\nb") << 3ll << 3ll << QKeySequence("Backspace") << QString()
+        << QByteArray("ab") << 1ll;
+    QTest::newRow("backspace takes a lone CR")
+        << QByteArray("a\rb") << 2ll << 2ll << QKeySequence("Backspace") << QString()
+        << QByteArray("ab") << 1ll;
+    QTest::newRow("delete takes a whole CR LF")
+        << QByteArray("a\r\nb") << 1ll << 1ll << QKeySequence("Del") << QString()
+        << QByteArray("ab") << 1ll;
+    QTest::newRow("delete at the end") << QByteArray("ab") << 2ll << 2ll << QKeySequence("Del")
+                                       << QString() << QByteArray("ab") << 2ll;
+    QTest::newRow("delete a selection") << QByteArray("abcdef") << 4ll << 1ll << QKeySequence("Del")
+                                        << QString() << QByteArray("aef") << 1ll;
+    QTest::newRow("backspace a selection")
+        << QByteArray("abcdef") << 1ll << 4ll << QKeySequence("Backspace") << QString()
+        << QByteArray("aef") << 1ll;
+    QTest::newRow("enter in a CR LF document")
+        << QByteArray("ab\r\nc") << 1ll << 1ll << QKeySequence("Return") << QString()
+        << QByteArray("a\r\nb\r\nc") << 3ll;
+    QTest::newRow("enter in an LF document")
+        << QByteArray("ab\nc") << 1ll << 1ll << QKeySequence("Return") << QString()
+        << QByteArray("a\nb\nc") << 2ll;
+    QTest::newRow("enter in a CR document")
+        << QByteArray("ab\rc") << 1ll << 1ll << QKeySequence("Enter") << QString()
+        << QByteArray("a\rb\rc") << 2ll;
+    QTest::newRow("tab inserts a TAB byte") << QByteArray("ab") << 1ll << 1ll << QKeySequence("Tab")
+                                            << QString() << QByteArray("a\tb") << 2ll;
+    QTest::newRow("typed ascii") << QByteArray("ac") << 1ll << 1ll << QKeySequence() << QString("b")
+                                 << QByteArray("abc") << 2ll;
+    QTest::newRow("typed e acute is 0x82") << QByteArray() << 0ll << 0ll << QKeySequence()
+                                           << QString::fromUtf8("é") << QByteArray("\x82") << 1ll;
+    QTest::newRow("typed glyphs of control bytes and box lines")
+        << QByteArray() << 0ll << 0ll << QKeySequence() << QString::fromUtf8("☺═Ω")
+        << QByteArray("\x01\xCD\xEA") << 3ll;
+    QTest::newRow("a character without glyph is not typed")
+        << QByteArray("ab") << 1ll << 1ll << QKeySequence() << QString::fromUtf8("€")
+        << QByteArray("ab") << 1ll;
+    QTest::newRow("only the characters with glyphs go in")
+        << QByteArray() << 0ll << 0ll << QKeySequence() << QString::fromUtf8("a€b")
+        << QByteArray("ab") << 2ll;
+    QTest::newRow("typing replaces the selection")
+        << QByteArray("abcd") << 1ll << 3ll << QKeySequence() << QString("X") << QByteArray("aXd")
+        << 2ll;
+    QTest::newRow("typing between text and a CR LF")
+        << QByteArray("a\r\nb") << 1ll << 1ll << QKeySequence() << QString("z")
+        << QByteArray("az\r\nb") << 2ll;
+}
+
+void DosTextEditTest::editingKeys() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, anchor);
+    QFETCH(qint64, caret);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(qint64, expectedCaret);
+    edit->setBytes(bytes.toStdString());
+    edit->setSelection(anchor, caret);
+    if (keys.isEmpty())
+        typeText(edit.get(), text);
+    else
+        typeKeys(edit.get(), keys);
+    QCOMPARE(QByteArray::fromStdString(edit->bytes()), expected);
+    QCOMPARE(edit->caretPosition(), expectedCaret);
+    QCOMPARE(edit->selectionLength(), 0);
+}
+
+void DosTextEditTest::pageKeysMoveViewAndCaret() {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(1000 + i) + "\r\n";
+    edit->setBytes(text);
+    edit->setSelection(3, 3);
+    const int rows = edit->viewport()->height() / edit->cellSize().height();
+    QTest::keyClick(edit.get(), Qt::Key_PageDown);
+    const Line line = edit->document().lineOf(edit->caretPosition());
+    QCOMPARE(line, Line(rows - 1));
+    QCOMPARE(edit->caretPosition() - edit->document().lineStart(line), 3); // same column
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(rows - 1));
+    QTest::keyClick(edit.get(), Qt::Key_PageUp);
+    QCOMPARE(edit->caretPosition(), 3);
+    QCOMPARE(edit->topPosition(), 0);
+    QTest::keyClick(edit.get(), Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(edit->anchorPosition(), 3);
+    QVERIFY(edit->selectionLength() > 0);
+}
+
+void DosTextEditTest::editShortcutsAreNotClaimed() {
+    // The window's menu shortcuts must see these keys first.
+    const QKeySequence keys[] = {QKeySequence("Ctrl+Z"), QKeySequence("Ctrl+X"),
+                                 QKeySequence("Ctrl+C"), QKeySequence("Ctrl+V"),
+                                 QKeySequence("Ctrl+A"), QKeySequence("Del")};
+    for (const QKeySequence& k : keys) {
+        QKeyEvent override(QEvent::ShortcutOverride, k[0].key(), k[0].keyboardModifiers());
+        override.ignore();
+        QApplication::sendEvent(edit.get(), &override);
+        QVERIFY2(!override.isAccepted(), qPrintable(k.toString()));
+    }
+    // When they do reach the editor, it acts on them.
+    edit->setBytes("abc");
+    QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(edit->selectionLength(), 3);
+    QTest::keyClick(edit.get(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(edit->bytes(), "");
+    QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->bytes(), "abc");
+    QTest::keyClick(edit.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(edit->bytes(), "");
+    QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(edit->bytes(), "");
+    QTest::keyClick(edit.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->bytes(), "abc");
+}
+
+// --- Mouse
+
+void DosTextEditTest::mouseClickUsesTheCellGrid_data() {
+    QTest::addColumn<QPoint>("cell"); // column, row
+    QTest::addColumn<int>("dx");      // offset from the cell's centre, in pixels
+    QTest::addColumn<qint64>("caret");
+    // "ab\tcd\r\nxyz\r\n\xDB\xDB": a, b and TAB at 0, 1, 2 (TAB over columns 2 to 7), c at
+    // 3 (column 8); x at 7; the blocks at 12 and 13.
+    QTest::newRow("left half of a") << QPoint(0, 0) << -1 << 0ll;
+    QTest::newRow("right half of b") << QPoint(1, 0) << 2 << 2ll;
+    QTest::newRow("left part of the TAB") << QPoint(3, 0) << 0 << 2ll;
+    QTest::newRow("right part of the TAB") << QPoint(6, 0) << 0 << 3ll;
+    QTest::newRow("c after the TAB") << QPoint(8, 0) << -1 << 3ll;
+    QTest::newRow("past the line end") << QPoint(30, 0) << 0 << 5ll;
+    QTest::newRow("second row") << QPoint(1, 1) << 2 << 9ll;
+    QTest::newRow("third row, after the first block") << QPoint(0, 2) << 2 << 13ll;
+    QTest::newRow("below the text") << QPoint(1, 10) << 2 << 14ll;
+}
+
+void DosTextEditTest::mouseClickUsesTheCellGrid() {
+    QFETCH(QPoint, cell);
+    QFETCH(int, dx);
+    QFETCH(qint64, caret);
+    edit->setBytes("ab\tcd\r\nxyz\r\n\xDB\xDB");
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {},
+                      cellCentre(*edit, cell.x(), cell.y()) + QPoint(dx, 0));
+    QCOMPARE(edit->caretPosition(), caret);
+    QCOMPARE(edit->selectionLength(), 0);
+}
+
+void DosTextEditTest::mouseShiftClickDragAndDoubleClick() {
+    edit->setBytes("hello brave world\r\nsecond line");
+    QWidget* vp = edit->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, cellCentre(*edit, 2, 0));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, cellCentre(*edit, 3, 1));
+    QCOMPARE(edit->anchorPosition(), 2);
+    QCOMPARE(edit->caretPosition(), 19 + 3);
+
+    QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(*edit, 0, 1) - QPoint(3, 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(cellCentre(*edit, 4, 0)) - QPointF(3, 0),
+                     vp->mapToGlobal(QPointF(cellCentre(*edit, 4, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, cellCentre(*edit, 4, 0) - QPoint(3, 0));
+    QCOMPARE(edit->anchorPosition(), 19);
+    QCOMPARE(edit->caretPosition(), 4);
+
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, cellCentre(*edit, 8, 0));
+    QCOMPARE(edit->selectionStart(), 6);
+    QCOMPARE(edit->selectionLength(), 5); // "brave"
+
+    // The context menu belongs to the owner.
+    QCOMPARE(edit->contextMenuPolicy(), Qt::CustomContextMenu);
+    QSignalSpy menu(edit.get(), &QWidget::customContextMenuRequested);
+    QContextMenuEvent cm(QContextMenuEvent::Mouse, QPoint(5, 5), vp->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(vp, &cm);
+    QCOMPARE(menu.count(), 1);
+}
+
+// --- Clipboard
+
+void DosTextEditTest::copyGivesGlyphText() {
+    edit->setBytes(std::string("A\x82\tB\r\nC\nD\rE\x00"
+                               "F\xFF\x01\xC9",
+                               16));
+    edit->selectAll();
+    edit->copy();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), QString::fromUtf8("Aé\tB\nC\nD\nE F\u00A0☺╔"));
+    QCOMPARE(mime->data(DosTextEdit::clipboardMimeType()), QByteArray("A\x82\tB\r\nC\nD\rE\x00"
+                                                                      "F\xFF\x01\xC9",
+                                                                      16));
+
+    // Only the selection is copied; cut removes it.
+    edit->setSelection(1, 3);
+    edit->cut();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("é\t"));
+    QCOMPARE(edit->bytes(), std::string("AB\r\nC\nD\rE\x00"
+                                        "F\xFF\x01\xC9",
+                                        14));
+}
+
+void DosTextEditTest::pasteMapsTextBack_data() {
+    QTest::addColumn<QByteArray>("bytes"); // the document; its first break sets the convention
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("glyphs to bytes")
+        << QByteArray("") << QString::fromUtf8("é☺═░ ü") << QByteArray("\x82\x01\xCD\xB0 \x81");
+    QTest::newRow("every break style to CR LF")
+        << QByteArray("") << QString("a\r\nb\nc\rd") << QByteArray("a\r\nb\r\nc\r\nd");
+    QTest::newRow("every break style to LF")
+        << QByteArray("x\n") << QString("a\r\nb\nc\rd") << QByteArray("x\na\nb\nc\nd");
+    QTest::newRow("every break style to CR")
+        << QByteArray("x\r") << QString("a\r\nb\n") << QByteArray("x\ra\rb\r");
+    QTest::newRow("TAB stays a TAB") << QByteArray("") << QString("a\tb") << QByteArray("a\tb");
+    QTest::newRow("no glyph becomes ?")
+        << QByteArray("") << QString::fromUtf8("€x\u0001😀") << QByteArray("?x??");
+    QTest::newRow("no-break space is 0xFF")
+        << QByteArray("") << QString::fromUtf8("\u00A0") << QByteArray("\xFF");
+}
+
+void DosTextEditTest::pasteMapsTextBack() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, expected);
+    edit->setBytes(bytes.toStdString());
+    edit->setSelection(bytes.size(), bytes.size());
+    QGuiApplication::clipboard()->setText(clipboard);
+    edit->paste();
+    QCOMPARE(QByteArray::fromStdString(edit->bytes()), expected);
+    QCOMPARE(edit->caretPosition(), expected.size());
+}
+
+void DosTextEditTest::privateFormatRoundTripsAllBytes() {
+    const std::string all = allBytes() + "\r\n" + allBytes();
+    edit->setBytes(all);
+    edit->selectAll();
+    edit->copy();
+    // Another editor (another Scrivora window) pastes the bytes exactly, replacing its
+    // selection.
+    DosTextEdit other;
+    other.setBytes("[xyz]");
+    other.setSelection(1, 4);
+    other.paste();
+    QCOMPARE(other.bytes(), "[" + all + "]");
+    // The text form alone maps every glyph back to its byte, but NUL (a blank) and the
+    // lone CR and LF (line breaks in the document's own convention).
+    const QString text = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->setText(text);
+    other.setBytes("");
+    other.paste();
+    std::string viaText;
+    for (char c : allBytes())
+        viaText += c == '\0'                ? std::string(" ")
+                   : c == '\r' || c == '\n' ? "\r\n"
+                                            : std::string(1, c);
+    QCOMPARE(other.bytes(), viaText + "\r\n" + viaText);
+}
+
+void DosTextEditTest::pasteWithoutTextDoesNothing() {
+    edit->setBytes("abc");
+    edit->setSelection(0, 2);
+    QGuiApplication::clipboard()->clear();
+    QSignalSpy changed(edit.get(), &DosTextEdit::textChanged);
+    edit->paste();
+    auto* image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    edit->paste();
+    QGuiApplication::clipboard()->setText(QString());
+    edit->paste();
+    QCOMPARE(edit->bytes(), "abc");
+    QCOMPARE(edit->selectionLength(), 2);
+    QCOMPARE(changed.count(), 0);
+}
+
+// --- Undo
+
+void DosTextEditTest::undoGrouping() {
+    edit->setBytes("");
+    QTest::keyClicks(edit.get(), "abc");
+    QTest::keyClick(edit.get(), Qt::Key_Left);
+    QTest::keyClicks(edit.get(), "XY");
+    QCOMPARE(edit->bytes(), "abXYc");
+    edit->undo(); // the run after the caret moved
+    QCOMPARE(edit->bytes(), "abc");
+    edit->undo(); // the first run, whole
+    QCOMPARE(edit->bytes(), "");
+    QVERIFY(!edit->document().canUndo());
+    edit->redo();
+    QCOMPARE(edit->bytes(), "abc");
+    QCOMPARE(edit->caretPosition(), 3);
+
+    // Replacing a selection (typing or pasting) is one step.
+    edit->setBytes("hello world");
+    edit->setSelection(0, 5);
+    typeText(edit.get(), "J");
+    QCOMPARE(edit->bytes(), "J world");
+    edit->undo();
+    QCOMPARE(edit->bytes(), "hello world");
+    QGuiApplication::clipboard()->setText("bye");
+    edit->setSelection(6, 11);
+    edit->paste();
+    QCOMPARE(edit->bytes(), "hello bye");
+    edit->undo();
+    QCOMPARE(edit->bytes(), "hello world");
+
+    // A mouse click also ends a run.
+    edit->setBytes("");
+    QTest::keyClicks(edit.get(), "ab");
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, cellCentre(*edit, 5, 0));
+    QTest::keyClicks(edit.get(), "c");
+    edit->undo();
+    QCOMPARE(edit->bytes(), "ab");
+}
+
+void DosTextEditTest::clearIsUndoableAndLoadStartsFresh() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("from file\r\n");
+    }
+    edit->setBytes("typed");
+    QTest::keyClicks(edit.get(), "more");
+    edit->loadFile(path);
+    QCOMPARE(edit->bytes(), "from file\r\n");
+    QVERIFY(!edit->document().canUndo());
+    edit->clear();
+    QCOMPARE(edit->bytes(), "");
+    edit->undo();
+    QCOMPARE(edit->bytes(), "from file\r\n");
+}
+
+void DosTextEditTest::loadAndSave() {
+    QTemporaryDir dir;
+    const std::string all = allBytes();
+    edit->setBytes(all);
+    const QString path = dir.filePath("all.bin");
+    edit->saveFile(path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray::fromStdString(all));
+
+    // A failed load throws and leaves the text and its undo history alone.
+    edit->setBytes("keep");
+    QTest::keyClicks(edit.get(), "!");
+    QVERIFY_THROWS_EXCEPTION(ScrivoraError, edit->loadFile(dir.filePath("missing")));
+    QVERIFY_THROWS_EXCEPTION(ScrivoraError, edit->loadFile(dir.path()));
+    QCOMPARE(edit->bytes(), "!keep");
+    QVERIFY(edit->document().canUndo());
+    QVERIFY_THROWS_EXCEPTION(ScrivoraError, edit->saveFile(dir.filePath("no/such/dir/x")));
+}
+
+// --- Signals
+
+void DosTextEditTest::signalsOnEveryChange_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("changes");
+    for (const char* a : {"type", "backspace", "enter", "undo", "redo", "cut", "paste", "clear",
+                          "setBytes", "load", "imeCommit"})
+        QTest::newRow(a) << QString(a) << true;
+    for (const char* a : {"arrow", "click", "selectAll", "setSelection"})
+        QTest::newRow(a) << QString(a) << false;
+}
+
+void DosTextEditTest::signalsOnEveryChange() {
+    QFETCH(QString, action);
+    QFETCH(bool, changes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("loaded");
+    }
+    edit->setBytes("one two");
+    edit->setSelection(3, 3);
+    QTest::keyClicks(edit.get(), "X");
+    if (action == "redo")
+        edit->undo();
+    edit->setSelection(0, 3);
+    QGuiApplication::clipboard()->setText("clip");
+
+    QSignalSpy text(edit.get(), &DosTextEdit::textChanged);
+    QSignalSpy selection(edit.get(), &DosTextEdit::selectionChanged);
+    const std::string before = edit->bytes();
+    if (action == "type")
+        QTest::keyClicks(edit.get(), "z");
+    else if (action == "backspace")
+        QTest::keyClick(edit.get(), Qt::Key_Backspace);
+    else if (action == "enter")
+        QTest::keyClick(edit.get(), Qt::Key_Return);
+    else if (action == "undo")
+        edit->undo();
+    else if (action == "redo")
+        edit->redo();
+    else if (action == "cut")
+        edit->cut();
+    else if (action == "paste")
+        edit->paste();
+    else if (action == "clear")
+        edit->clear();
+    else if (action == "setBytes")
+        edit->setBytes("new");
+    else if (action == "load")
+        edit->loadFile(path);
+    else if (action == "imeCommit") {
+        QInputMethodEvent ime;
+        ime.setCommitString(QString::fromUtf8("ü"));
+        QApplication::sendEvent(edit.get(), &ime);
+    } else if (action == "arrow")
+        QTest::keyClick(edit.get(), Qt::Key_Right);
+    else if (action == "click")
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, cellCentre(*edit, 6, 0));
+    else if (action == "selectAll")
+        edit->selectAll();
+    else if (action == "setSelection")
+        edit->setSelection(1, 2);
+
+    QCOMPARE(edit->bytes() != before, changes);
+    QCOMPARE(text.count() > 0, changes);
+    QVERIFY(selection.count() > 0);
+}
+
+// --- Painting
+
+void DosTextEditTest::paintsBytesThroughTheGlyphTable() {
+    // Bytes whose glyphs differ from their Latin-1 reading.
+    const std::string bytes = "\x01\x82\x9B\xE0\xEA\xF4 AZ\x15";
+    const QString glyphs = QString::fromUtf8("☺é¢αΩ⌠ AZ§");
+    edit->clearFocus(); // no caret in the picture
+    edit->setBytes(bytes);
+    const QImage shot = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    auto reference = [&](const QString& chars) {
+        QImage img(shot.size(), QImage::Format_RGB32);
+        img.setDevicePixelRatio(shot.devicePixelRatio());
+        img.fill(edit->palette().color(QPalette::Base));
+        QPainter p(&img);
+        p.setFont(edit->textFont());
+        p.setPen(edit->palette().color(QPalette::Text));
+        const QFontMetrics fm(edit->textFont());
+        const QSize cell = edit->cellSize();
+        for (int i = 0; i < chars.size(); ++i) {
+            // Each glyph stays inside its cell, as on the editor's grid.
+            p.setClipRect(QRect(QPoint(i * cell.width(), 0), cell));
+            const int dx = (cell.width() - fm.horizontalAdvance(chars.at(i))) / 2;
+            p.drawText(QPoint(i * cell.width() + dx, fm.ascent()), QString(chars.at(i)));
+        }
+        return img;
+    };
+    auto difference = [&](const QImage& a) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = shot.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+        return worst;
+    };
+    // Same picture as the glyphs drawn directly (small blending differences allowed)...
+    QVERIFY2(difference(reference(glyphs)) <= 8, "the bytes are not drawn as their glyphs");
+    // ...and clearly not the bytes read as Latin-1.
+    QString latin1;
+    for (char c : bytes)
+        latin1 += QChar(char16_t(std::uint8_t(c)));
+    QVERIFY(difference(reference(latin1)) > 100);
+}
+
+void DosTextEditTest::boxDrawingFillsCells() {
+    // ─── on row 0, █ at row 1, ║ over rows 2 and 3: lines must join across cells.
+    edit->clearFocus();
+    edit->setBytes("\xC4\xC4\xC4\r\n\xDB\r\n\xBA\r\n\xBA");
+    const QImage shot = edit->viewport()->grab().toImage();
+    const QSize c = edit->cellSize();
+    const QColor ink = edit->palette().color(QPalette::Text);
+    auto inked = [&](int x, int y) { return QColor(shot.pixel(x, y)) == ink; };
+    int lineRow = -1;
+    for (int y = 0; y < c.height() && lineRow < 0; ++y)
+        if (inked(0, y))
+            lineRow = y;
+    QVERIFY(lineRow >= 0);
+    for (int x = 0; x < 3 * c.width(); ++x)
+        QVERIFY2(inked(x, lineRow), "gap in a horizontal line");
+    for (int y = c.height(); y < 2 * c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            QVERIFY2(inked(x, y), "full block does not fill its cell");
+    for (int x = 0; x < c.width(); ++x) {
+        bool column = true;
+        for (int y = 2 * c.height(); y < 4 * c.height(); ++y)
+            column = column && inked(x, y);
+        if (column)
+            return; // a vertical line runs through both cells without a gap
+    }
+    QFAIL("no unbroken vertical line through the double-line cells");
+}
+
+void DosTextEditTest::extremeFontSizes_data() {
+    QTest::addColumn<int>("points");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -12;
+    QTest::newRow("huge") << 100000;
+    QTest::newRow("largest int") << INT_MAX;
+    QTest::newRow("smallest int") << INT_MIN;
+}
+
+void DosTextEditTest::extremeFontSizes() {
+    QFETCH(int, points);
+    QCOMPARE(edit->fontPointSize(), 10); // the design's 13 pixels at 96 dpi
+    QCOMPARE(edit->textFont().pixelSize(), 13);
+    QCOMPARE(edit->textFont().family(), QString("Dos Chars"));
+    QVERIFY(!edit->textFont().bold() && !edit->textFont().italic());
+    edit->setBytes("\xC9\xCD\xBB text \xB0\xB1\xB2\r\nline two\r\n");
+    edit->setWordWrap(true);
+    edit->setFontPointSize(points);
+    QCOMPARE(edit->fontPointSize(), points); // kept as set
+    QVERIFY(!edit->viewport()->grab().isNull());
+    QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edit.get(), "ok");
+    edit->setWordWrap(false);
+    QVERIFY(!edit->viewport()->grab().isNull());
+    QVERIFY(edit->cellSize().width() >= 1 && edit->cellSize().height() >= 1);
+    edit->setFontPointSize(12);
+    QCOMPARE(edit->fontPointSize(), 12);
+    QCOMPARE(edit->textFont().pixelSize(), 16);
+}
+
+// --- View
+
+void DosTextEditTest::wordWrapKeepsCaretLineInView() {
+    QVERIFY(!edit->wordWrap());
+    QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + std::string(std::size_t(i % 5) * 40, 'x') + " " +
+                std::string(std::size_t(i % 3) * 30, 'y') + "\r\n";
+    edit->setBytes(text);
+    const Position caret = edit->document().lineStart(250) + 3;
+    const int rows = edit->viewport()->height() / edit->cellSize().height();
+    auto caretLineVisible = [&] {
+        // Count visual rows between the top and the caret's line by asking the editor where
+        // a click on each row lands.
+        for (int row = 0; row < rows; ++row) {
+            QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, cellCentre(*edit, 0, row));
+            if (edit->document().lineOf(edit->caretPosition()) == 250)
+                return true;
+        }
+        return false;
+    };
+    edit->setSelection(caret, caret);
+    QVERIFY(caretLineVisible());
+    edit->setSelection(caret, caret);
+    edit->setWordWrap(true);
+    QVERIFY(edit->wordWrap());
+    QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit->bytes(), text); // wrapping never changes the text
+    QVERIFY(caretLineVisible());
+    edit->setSelection(caret, caret);
+    edit->setWordWrap(false);
+    QVERIFY(caretLineVisible());
+    QCOMPARE(edit->bytes(), text);
+}
+
+void DosTextEditTest::scrollingByBarAndWheel() {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "row " + std::to_string(100000 + i) + "\n"; // 11 bytes a line
+    edit->setBytes(text);
+    const int rows = edit->viewport()->height() / edit->cellSize().height();
+    QScrollBar* bar = edit->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    // The last line sits on the last full row.
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows + 1));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(edit->topPosition(), 0);
+    // The bar is proportional to the byte offset: the middle value shows the middle line.
+    bar->setValue(bar->maximum() / 2);
+    const Line middle = edit->document().lineOf(edit->topPosition());
+    QVERIFY(std::abs(middle - (1000 - rows + 1) / 2) <= 1);
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(middle));
+
+    bar->setValue(0);
+    QWheelEvent wheel(QPointF(10, 10), edit->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit->viewport(), &wheel);
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(QApplication::wheelScrollLines()));
+
+    // Ctrl+End brings the end into view; Ctrl+Home the start.
+    QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows + 1));
+    QTest::keyClick(edit.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(edit->topPosition(), 0);
+}
+
+// --- Printing
+
+void DosTextEditTest::printsAllPages() {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("out.pdf");
+    std::string text;
+    const int lines = 150;
+    for (int i = 0; i < lines; ++i)
+        text += "Line" + std::to_string(1000 + i) + " \x82t\x82\r\n";
+    text += std::string(400, 'w') + "END\r\n";
+    edit->setBytes(text);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    edit->print(&printer);
+
+    const QString info = runTool(pdfinfo, {pdf});
+    const QRegularExpression pagesRe("Pages:\\s+(\\d+)");
+    const auto m = pagesRe.match(info);
+    QVERIFY2(m.hasMatch(), qPrintable(info));
+    const int pages = m.captured(1).toInt();
+
+    const QString out = runTool(pdftotext, {"-layout", pdf, "-"});
+    const QStringList pageTexts = out.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages);
+    // Every line, in order, with its glyphs; all pages but the last are full.
+    QStringList printed;
+    QList<int> perPage;
+    for (const QString& page : pageTexts) {
+        int n = 0;
+        for (const QString& l : page.split(QLatin1Char('\n'))) {
+            if (l.trimmed().isEmpty())
+                continue;
+            printed << l.trimmed();
+            ++n;
+        }
+        perPage << n;
+    }
+    for (int i = 0; i < lines; ++i)
+        QCOMPARE(printed.value(i), QString::fromUtf8("Line%1 été").arg(1000 + i));
+    // The long line continues on following printed lines, nothing lost.
+    const QString rest = printed.mid(lines).join(QString());
+    QCOMPARE(rest, QString(400, QLatin1Char('w')) + "END");
+    QVERIFY(printed.size() > lines + 1);
+    const int rowsPerPage = perPage.first();
+    for (int i = 0; i + 1 < perPage.size(); ++i)
+        QCOMPARE(perPage[i], rowsPerPage);
+    QCOMPARE(pages, (int(printed.size()) + rowsPerPage - 1) / rowsPerPage);
+    QVERIFY(pages >= 2);
+}
+
+QTEST_MAIN(DosTextEditTest)
+#include "dostextedit_test.moc"
