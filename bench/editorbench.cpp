@@ -1,0 +1,117 @@
+#include "editorbench.h"
+
+#include "dostextedit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void report(const char* name, double ms) {
+    std::printf("%-32s %10.3f\n", name, ms);
+}
+
+double elapsedMs(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Delivers what is pending, the repaint of what changed included.
+void settle() {
+    QCoreApplication::processEvents();
+}
+
+void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &up);
+}
+
+// A shown editor of a typical window's size.
+std::unique_ptr<DosTextEdit> makeEditor() {
+    auto edit = std::make_unique<DosTextEdit>();
+    edit->resize(800, 600);
+    edit->show();
+    edit->setFocus();
+    settle();
+    return edit;
+}
+
+// Loads `path` and times the first paint.
+double loadAndPaint(DosTextEdit& edit, const QString& path) {
+    edit.loadFile(path);
+    QElapsedTimer t;
+    t.start();
+    edit.viewport()->repaint();
+    return elapsedMs(t);
+}
+
+double ctrlEnd(DosTextEdit& edit) {
+    edit.setSelection(0, 0);
+    settle();
+    QElapsedTimer t;
+    t.start();
+    press(&edit, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    return elapsedMs(t);
+}
+
+} // namespace
+
+void runEditorBench(const QString& linesFile, const QString& longLineFile) {
+    std::unique_ptr<QApplication> ownApp;
+    static int argc = 1;
+    static char name[] = "scrivora_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        ownApp = std::make_unique<QApplication>(argc, argv);
+
+    if (!linesFile.isEmpty()) {
+        auto edit = makeEditor();
+        report("first_paint_ms", loadAndPaint(*edit, linesFile));
+
+        // Typing in the middle: the keystroke, its edit and its repaint.
+        const Position middle = edit->document().lineStart(edit->lineCount() / 2) + 40;
+        edit->setSelection(middle, middle);
+        settle();
+        std::vector<double> times;
+        for (int i = 0; i < 21; ++i) {
+            QElapsedTimer t;
+            t.start();
+            press(edit.get(), Qt::Key_X, {}, QStringLiteral("x"));
+            settle();
+            times.push_back(elapsedMs(t));
+        }
+        std::sort(times.begin(), times.end());
+        report("keystroke_ms", times[times.size() / 2]);
+
+        report("ctrl_end_ms", ctrlEnd(*edit));
+
+        edit->setSelection(middle, middle);
+        settle();
+        QElapsedTimer t;
+        t.start();
+        edit->setWordWrap(true);
+        settle();
+        report("wrap_on_ms", elapsedMs(t));
+    }
+
+    if (!longLineFile.isEmpty()) {
+        auto edit = makeEditor();
+        report("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
+        report("long_line_ctrl_end_ms", ctrlEnd(*edit));
+
+        auto wrapped = makeEditor();
+        wrapped->setWordWrap(true);
+        report("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
+        report("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
+    }
+    std::fflush(stdout);
+}
