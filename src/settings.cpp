@@ -86,6 +86,14 @@ void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
         throw ScrivoraError(("Cannot create file " + path).toStdString());
 }
 
+void preferPlaceablePlatform() {
+    const bool wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && wayland &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 void LoadSettings(TForm1& form) {
     ProgramFolder = programFolderOf(QCoreApplication::applicationFilePath());
     WindowSettings = {}; // the run starts with a zero record; the load fills all of it or none

@@ -48,6 +48,11 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path);
 // left whole. Throws ScrivoraError.
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes);
 
+// Placement needs a platform that lets a program place its window: on Wayland it cannot, so
+// where an X display (XWayland) is there too, the xcb platform is chosen, unless the user
+// chose a platform (QT_QPA_PLATFORM). Call before the QApplication is created.
+void preferPlaceablePlatform();
+
 // The first step of FormCreate: applies all saved values to the window, or none. Silent when
 // there is nothing to apply.
 void LoadSettings(TForm1& form);
