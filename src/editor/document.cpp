@@ -1,205 +1,415 @@
-// Stand-in implementation: a plain string with the line index rebuilt on demand. Correct,
-// not fast; replaced by the real buffer, line index and undo history.
+// The document: bytes in a piece table, line starts in a partitioning, edits in an undo
+// history; insert and erase are the only two ways in, and both keep all three right.
+//
+// Why a piece table and not a gap buffer: a gap buffer moves its gap to every edit, so an
+// edit in the middle of a 1 GiB file right after loading copies half a gigabyte. A piece
+// table never moves the loaded bytes: they stay in the buffer the file was read into, new
+// bytes go to the end of an add buffer, and an edit only cuts or adds a piece or two. The
+// pieces' starts live in a partitioning (a gap vector with a pending step), so an edit next
+// to the last one is O(1) amortised and finding the piece of a position is a binary search;
+// a run of typing grows one piece instead of making new ones. Loading costs nothing beyond
+// the read itself and the scan for line ends, done block by block while the block is still
+// in the cache.
+//
+// The line index is a partitioning of the document into lines. A line starts at p > 0 when
+// byte p-1 is an LF, or a CR not followed by an LF (so p is the end or byte p is not an LF).
+// That rule only looks at bytes p-1 and p, so after an insert of n bytes at pos only starts
+// in [pos, pos+n] can differ, and after an erase at pos only the start at pos: each edit
+// removes and re-tests just those, which keeps CR LF pairs that an edit joins or splits
+// right without looking at the rest of the document.
 #include "document.h"
 
+#include "linescan.h"
+#include "partitioning.h"
+#include "piecetable.h"
+#include "undohistory.h"
+
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
-struct Document::Impl {
-    std::string bytes;
-    mutable std::vector<Position> starts;
-    mutable bool dirty = true;
-    LineBreak lineBreak = LineBreak::CrLf;
-    struct Edit {
-        bool insert;
-        Position pos;
-        std::string bytes;
-    };
-    struct Step {
-        std::vector<Edit> edits;
-    };
-    std::vector<Step> undo, redo;
-    int group = 0;
-    bool typing = false;
-    std::uint64_t revision = 0;
+namespace {
 
-    void index() const {
-        if (!dirty)
-            return;
-        starts.assign(1, 0);
-        const Position n = Position(bytes.size());
-        for (Position i = 0; i < n; ++i) {
-            if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == n || bytes[i + 1] != '\n')))
-                starts.push_back(i + 1);
-        }
-        dirty = false;
+// A growing malloc'd array of line starts, handed over whole to the line index.
+struct StartList {
+    Position* data = nullptr;
+    Position size = 0;
+    Position capacity = 0;
+
+    StartList() = default;
+    StartList(const StartList&) = delete;
+    StartList& operator=(const StartList&) = delete;
+    ~StartList() { std::free(data); }
+
+    void push(Position p) {
+        if (size == capacity)
+            grow();
+        data[size++] = p;
     }
-    void record(Edit e) {
-        redo.clear();
-        if (group > 0 && !undo.empty() && openGroup) {
-            undo.back().edits.push_back(std::move(e));
-            return;
-        }
-        if (group == 0 && typing && !undo.empty() && undo.back().edits.size() == 1) {
-            Edit& last = undo.back().edits.back();
-            if (e.insert && last.insert && e.pos == last.pos + Position(last.bytes.size())) {
-                last.bytes += e.bytes;
-                return;
-            }
-            if (!e.insert && !last.insert && e.bytes.size() == 1) {
-                if (e.pos == last.pos) { // Delete key
-                    last.bytes += e.bytes;
-                    return;
-                }
-                if (e.pos + 1 == last.pos) { // Backspace
-                    last.bytes.insert(0, e.bytes);
-                    last.pos = e.pos;
-                    return;
-                }
-            }
-        }
-        undo.push_back(Step{{std::move(e)}});
-        openGroup = group > 0;
-        typing = group == 0;
+    void grow() {
+        // realloc moves big blocks by remapping their pages, so growing never holds two
+        // copies of a large index at once.
+        const Position wanted = capacity ? capacity * 2 : 4096;
+        auto* p =
+            static_cast<Position*>(std::realloc(data, std::size_t(wanted) * sizeof(Position)));
+        if (!p)
+            throw std::bad_alloc();
+        data = p;
+        capacity = wanted;
     }
-    bool openGroup = false;
+    // Scans the block that sits at `base` in the document. `pendingCR` carries a CR at the
+    // end of one block over to the next.
+    void scan(const char* block, Position base, Position count, bool& pendingCR) {
+        if (count <= 0)
+            return;
+        if (pendingCR && block[0] != '\n')
+            push(base);
+        pendingCR = scanLineEnds(block, count, [&](Position j) { push(base + j); });
+    }
 };
 
-Document::Document() : d(std::make_unique<Impl>()) {}
-Document::Document(std::unique_ptr<char[]> bytes, Position size) : Document() {
-    d->bytes.assign(bytes.get(), std::size_t(size));
-    auto p = d->bytes.find_first_of("\r\n");
-    if (p != std::string::npos)
-        d->lineBreak = d->bytes[p] == '\n'                                  ? LineBreak::Lf
-                       : (p + 1 < d->bytes.size() && d->bytes[p + 1] == '\n') ? LineBreak::CrLf
-                                                                              : LineBreak::Cr;
+// The convention is the first terminator: it ends the first line. `starts` ends with the
+// length, so the first line has a terminator when there are three entries or more.
+LineBreak detectLineBreak(const char* bytes, const StartList& starts) {
+    if (starts.size < 3)
+        return LineBreak::CrLf;
+    const Position s = starts.data[1];
+    if (bytes[s - 1] == '\r')
+        return LineBreak::Cr;
+    return s >= 2 && bytes[s - 2] == '\r' ? LineBreak::CrLf : LineBreak::Lf;
 }
+
+} // namespace
+
+struct Document::Impl {
+    PieceTable pieces;
+    Partitioning lines{true};
+    UndoHistory history;
+    LineBreak lineBreak = LineBreak::CrLf;
+    std::uint64_t revision = 0;
+
+    Impl() = default;
+    // `starts` holds the line starts of the bytes and, last, their length.
+    Impl(std::unique_ptr<char[]> bytes, Position size, StartList& starts)
+        : lineBreak(detectLineBreak(bytes.get(), starts)) {
+        pieces = PieceTable(std::move(bytes), size);
+        lines = Partitioning(starts.data, starts.size, starts.capacity);
+        starts.data = nullptr;
+    }
+
+    bool isLineStart(Position p) const {
+        const char before = pieces.at(p - 1);
+        if (before == '\n')
+            return true;
+        return before == '\r' && (p == pieces.length() || pieces.at(p) != '\n');
+    }
+    void basicInsert(Position pos, std::string_view bytes);
+    void basicErase(Position pos, Position count);
+};
+
+void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
+    const Position count = Position(bytes.size());
+    // The starts in [pos, pos + count] after the insert, from the inserted bytes and the
+    // two bytes around them.
+    const int before = pos > 0 ? static_cast<unsigned char>(pieces.at(pos - 1)) : -1;
+    const int after = pos < pieces.length() ? static_cast<unsigned char>(pieces.at(pos)) : -1;
+    std::vector<Position> found;
+    if (before == '\n' || (before == '\r' && bytes[0] != '\n'))
+        found.push_back(pos);
+    if (scanLineEnds(bytes.data(), count, [&](Position j) { found.push_back(pos + j); }) &&
+        after != '\n')
+        found.push_back(pos + count);
+
+    lines.reserveExtra(Position(found.size()));
+    pieces.insert(pos, bytes); // the last step that can fail
+    Position line = lines.partitionFromPosition(pos);
+    if (pos > 0 && lines.positionFromPartition(line) == pos) {
+        lines.removePartitions(line, 1);
+        --line;
+    }
+    lines.insertText(line, count);
+    lines.insertPartitions(line + 1, found.data(), Position(found.size()));
+    ++revision;
+}
+
+void Document::Impl::basicErase(Position pos, Position count) {
+    // Starts in [pos, pos + count] go: their byte before is erased, or (at pos) the byte after.
+    const Position line = lines.partitionFromPosition(pos);
+    const Position first = pos > 0 && lines.positionFromPartition(line) == pos ? line : line + 1;
+    const Position last = lines.partitionFromPosition(pos + count);
+    lines.reserveExtra(1);
+    pieces.erase(pos, count); // the last step that can fail
+    if (last >= first)
+        lines.removePartitions(first, last - first + 1);
+    lines.insertText(first - 1, -count);
+    if (pos > 0 && isLineStart(pos))
+        lines.insertPartition(first, pos);
+    ++revision;
+}
+
+Document::Document() : d(std::make_unique<Impl>()) {}
+
+Document::Document(std::unique_ptr<char[]> bytes, Position size) {
+    size = std::max<Position>(size, 0);
+    StartList starts;
+    starts.push(0);
+    bool pendingCR = false;
+    starts.scan(bytes.get(), 0, size, pendingCR);
+    if (pendingCR)
+        starts.push(size);
+    starts.push(size);
+    d = std::make_unique<Impl>(std::move(bytes), size, starts);
+}
+
+Document::Document(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-Position Document::length() const { return Position(d->bytes.size()); }
-std::uint8_t Document::at(Position pos) const { return std::uint8_t(d->bytes[pos]); }
+// --- Bytes
+
+Position Document::length() const {
+    return d->pieces.length();
+}
+
+std::uint8_t Document::at(Position pos) const {
+    return static_cast<std::uint8_t>(d->pieces.at(pos));
+}
+
 void Document::copy(Position start, Position count, char* out) const {
-    std::memcpy(out, d->bytes.data() + start, std::size_t(count));
+    if (start < 0 || count < 0 || start + count > length())
+        throw std::out_of_range("Document::copy");
+    d->pieces.copy(start, count, out);
 }
+
 std::string Document::text(Position start, Position count) const {
-    return d->bytes.substr(std::size_t(start), std::size_t(count));
+    if (start < 0 || start > length())
+        throw std::out_of_range("Document::text");
+    count = std::clamp<Position>(count, 0, length() - start);
+    std::string s(std::size_t(count), '\0');
+    d->pieces.copy(start, count, s.data());
+    return s;
 }
-std::string Document::bytes() const { return d->bytes; }
+
+std::string Document::bytes() const {
+    return text(0, length());
+}
+
+std::string_view Document::chunk(Position pos) const {
+    return d->pieces.chunk(pos);
+}
+
+// --- Editing
 
 void Document::insert(Position pos, std::string_view bytes) {
+    if (pos < 0 || pos > length())
+        throw std::out_of_range("Document::insert");
     if (bytes.empty())
         return;
-    d->record({true, pos, std::string(bytes)});
-    d->bytes.insert(std::size_t(pos), bytes);
-    d->dirty = true;
-    ++d->revision;
-}
-void Document::erase(Position pos, Position count) {
-    if (count <= 0)
+    if (d->pieces.mayMove(bytes.data())) { // bytes of this document's own add buffer
+        const std::string own(bytes);
+        insert(pos, own);
         return;
-    d->record({false, pos, d->bytes.substr(std::size_t(pos), std::size_t(count))});
-    d->bytes.erase(std::size_t(pos), std::size_t(count));
-    d->dirty = true;
-    ++d->revision;
+    }
+    d->history.recordInsert(pos, bytes);
+    d->basicInsert(pos, bytes);
 }
 
+void Document::erase(Position pos, Position count) {
+    if (pos < 0 || pos > length())
+        throw std::out_of_range("Document::erase");
+    count = std::min(count, length() - pos);
+    if (count <= 0)
+        return;
+    d->history.recordErase(pos, text(pos, count));
+    d->basicErase(pos, count);
+}
+
+// --- Lines
+
 Line Document::lineCount() const {
-    d->index();
-    return Line(d->starts.size());
+    return d->lines.partitions();
 }
+
 Line Document::lineOf(Position pos) const {
-    d->index();
-    return Line(std::upper_bound(d->starts.begin(), d->starts.end(), pos) - d->starts.begin()) - 1;
+    return d->lines.partitionFromPosition(std::max<Position>(pos, 0));
 }
+
 Position Document::lineStart(Line line) const {
-    d->index();
-    return d->starts[std::size_t(line)];
+    return d->lines.positionFromPartition(line);
 }
-Position Document::lineEnd(Line line) const { return lineStart(line) + 0 + [&] {
-        Position next = line + 1 < lineCount() ? lineStart(line + 1) : length();
-        return next - lineStart(line) - terminatorLength(line);
-    }();
+
+Position Document::lineEnd(Line line) const {
+    if (line + 1 >= lineCount())
+        return length();
+    return lineStart(line + 1) - terminatorLength(line);
 }
+
 int Document::terminatorLength(Line line) const {
     if (line + 1 >= lineCount())
         return 0;
-    Position next = lineStart(line + 1);
-    if (d->bytes[next - 1] == '\n' && next - 2 >= lineStart(line) && d->bytes[next - 2] == '\r')
+    const Position next = lineStart(line + 1);
+    if (d->pieces.at(next - 1) == '\n' && next - 2 >= lineStart(line) &&
+        d->pieces.at(next - 2) == '\r')
         return 2;
     return 1;
 }
 
-LineBreak Document::lineBreak() const { return d->lineBreak; }
-std::string_view Document::lineBreakBytes() const {
-    switch (d->lineBreak) {
-    case LineBreak::Lf: return "\n";
-    case LineBreak::Cr: return "\r";
-    default: return "\r\n";
-    }
+LineBreak Document::lineBreak() const {
+    return d->lineBreak;
 }
 
-bool Document::canUndo() const { return !d->undo.empty(); }
-bool Document::canRedo() const { return !d->redo.empty(); }
+std::string_view Document::lineBreakBytes() const {
+    switch (d->lineBreak) {
+    case LineBreak::Lf:
+        return "\n";
+    case LineBreak::Cr:
+        return "\r";
+    case LineBreak::CrLf:
+        break;
+    }
+    return "\r\n";
+}
+
+// --- Undo history
+
+bool Document::canUndo() const {
+    return d->history.canUndo();
+}
+bool Document::canRedo() const {
+    return d->history.canRedo();
+}
+
 Document::Range Document::undo() {
-    Range r{0, 0};
-    if (d->undo.empty())
-        return r;
-    Impl::Step s = std::move(d->undo.back());
-    d->undo.pop_back();
-    for (auto it = s.edits.rbegin(); it != s.edits.rend(); ++it) {
-        if (it->insert) {
-            d->bytes.erase(std::size_t(it->pos), it->bytes.size());
-            r = {it->pos, 0};
+    Range range{0, 0};
+    UndoHistory& h = d->history;
+    h.endRun();
+    std::string scratch;
+    while (h.canUndo()) {
+        const UndoHistory::Action a = h.action(h.current() - 1);
+        if (a.insert) {
+            d->basicErase(a.position, a.length);
+            range = {a.position, 0};
         } else {
-            d->bytes.insert(std::size_t(it->pos), it->bytes);
-            r = {it->pos, Position(it->bytes.size())};
+            d->basicInsert(a.position, h.bytes(h.current() - 1, scratch));
+            range = {a.position, a.length};
         }
+        h.stepBack();
+        if (a.startsStep)
+            break;
     }
-    d->redo.push_back(std::move(s));
-    d->dirty = true;
-    d->typing = false;
-    ++d->revision;
-    return r;
+    return range;
 }
+
 Document::Range Document::redo() {
-    Range r{0, 0};
-    if (d->redo.empty())
-        return r;
-    Impl::Step s = std::move(d->redo.back());
-    d->redo.pop_back();
-    for (auto& e : s.edits) {
-        if (e.insert) {
-            d->bytes.insert(std::size_t(e.pos), e.bytes);
-            r = {e.pos, Position(e.bytes.size())};
+    Range range{0, 0};
+    UndoHistory& h = d->history;
+    h.endRun();
+    std::string scratch;
+    while (h.canRedo()) {
+        const UndoHistory::Action a = h.action(h.current());
+        if (a.insert) {
+            d->basicInsert(a.position, h.bytes(h.current(), scratch));
+            range = {a.position, a.length};
         } else {
-            d->bytes.erase(std::size_t(e.pos), e.bytes.size());
-            r = {e.pos, 0};
+            d->basicErase(a.position, a.length);
+            range = {a.position, 0};
         }
+        h.stepForward();
+        if (!h.canRedo() || h.action(h.current()).startsStep)
+            break;
     }
-    d->undo.push_back(std::move(s));
-    d->dirty = true;
-    d->typing = false;
-    ++d->revision;
-    return r;
+    return range;
 }
+
 void Document::beginUndoGroup() {
-    if (d->group++ == 0)
-        d->openGroup = false;
+    d->history.beginGroup();
 }
 void Document::endUndoGroup() {
-    if (--d->group == 0) {
-        d->openGroup = false;
-        d->typing = false;
-    }
+    d->history.endGroup();
 }
-void Document::endTypingRun() { d->typing = false; }
+void Document::endTypingRun() {
+    d->history.endRun();
+}
 void Document::clearUndoHistory() {
-    d->undo.clear();
-    d->redo.clear();
-    d->typing = false;
+    d->history.clear();
 }
-std::uint64_t Document::revision() const { return d->revision; }
-bool Document::check() const { return true; }
+
+std::uint64_t Document::revision() const {
+    return d->revision;
+}
+
+bool Document::check() const {
+    if (!d->pieces.check() || !d->lines.check(true) || !d->history.check())
+        return false;
+    if (d->lines.end() != length())
+        return false;
+    // The index holds exactly the starts that the bytes make.
+    bool ok = true;
+    Line next = 1;
+    const auto expect = [&](Position p) {
+        if (next >= lineCount() || lineStart(next) != p)
+            ok = false;
+        ++next;
+    };
+    bool pendingCR = false;
+    for (Position pos = 0; pos < length() && ok;) {
+        const std::string_view c = chunk(pos);
+        if (pendingCR && c[0] != '\n')
+            expect(pos);
+        pendingCR =
+            scanLineEnds(c.data(), Position(c.size()), [&](Position j) { expect(pos + j); });
+        pos += Position(c.size());
+    }
+    if (pendingCR)
+        expect(length());
+    return ok && next == lineCount();
+}
+
+// --- Building from blocks
+
+struct DocumentBuilder::Impl {
+    std::unique_ptr<char[]> buffer;
+    Position capacity = 0;
+    Position length = 0;
+    StartList starts;
+    bool pendingCR = false;
+};
+
+DocumentBuilder::DocumentBuilder(Position expectedSize) : d(std::make_unique<Impl>()) {
+    if (expectedSize > 0) {
+        d->buffer = std::make_unique_for_overwrite<char[]>(std::size_t(expectedSize));
+        d->capacity = expectedSize;
+    }
+    d->starts.push(0);
+}
+
+DocumentBuilder::~DocumentBuilder() = default;
+
+char* DocumentBuilder::space(Position count) {
+    if (d->length + count > d->capacity) { // more came than expected
+        const Position wanted = std::max(d->length + count, d->capacity + d->capacity / 2);
+        auto bigger = std::make_unique_for_overwrite<char[]>(std::size_t(wanted));
+        std::copy_n(d->buffer.get(), d->length, bigger.get());
+        d->buffer = std::move(bigger);
+        d->capacity = wanted;
+    }
+    return d->buffer.get() + d->length;
+}
+
+void DocumentBuilder::append(Position count) {
+    d->starts.scan(d->buffer.get() + d->length, d->length, count, d->pendingCR);
+    d->length += count;
+}
+
+Position DocumentBuilder::length() const {
+    return d->length;
+}
+
+Document DocumentBuilder::finish() {
+    if (d->pendingCR)
+        d->starts.push(d->length);
+    d->starts.push(d->length);
+    return Document(std::make_unique<Document::Impl>(std::move(d->buffer), d->length, d->starts));
+}

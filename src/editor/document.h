@@ -28,22 +28,27 @@ public:
 
     // --- Bytes
     Position length() const;
-    std::uint8_t at(Position pos) const;                   // 0 <= pos < length()
+    std::uint8_t at(Position pos) const; // 0 <= pos < length()
     void copy(Position start, Position count, char* out) const;
     std::string text(Position start, Position count) const;
-    std::string bytes() const;                             // the whole document
+    std::string bytes() const; // the whole document
+    // The bytes from `pos` on that are stored in one piece: at least one byte for
+    // 0 <= pos < length(), none otherwise. Valid until the next change of the document.
+    // Walking a document chunk by chunk reads it without copying (saving, searching).
+    std::string_view chunk(Position pos) const;
 
-    // --- Editing: the only two ways the bytes change. Both record undo.
+    // --- Editing: the only two ways the bytes change. Both record undo. A position outside
+    // 0..length() throws std::out_of_range; an erase past the end stops at the end.
     void insert(Position pos, std::string_view bytes);
     void erase(Position pos, Position count);
 
     // --- Lines. A line ends at LF, at CR LF (one terminator) or at a lone CR; the last line
     // has no terminator and may be empty. There is always at least one line.
     Line lineCount() const;
-    Line lineOf(Position pos) const;        // 0 <= pos <= length()
+    Line lineOf(Position pos) const; // 0 <= pos <= length()
     Position lineStart(Line line) const;
-    Position lineEnd(Line line) const;      // where the line's terminator begins
-    int terminatorLength(Line line) const;  // 0, 1 or 2
+    Position lineEnd(Line line) const;     // where the line's terminator begins
+    int terminatorLength(Line line) const; // 0, 1 or 2
 
     LineBreak lineBreak() const;
     std::string_view lineBreakBytes() const; // "\r\n", "\n" or "\r"
@@ -69,6 +74,36 @@ public:
 
     // Checks every internal invariant; for tests. Returns false when one is broken.
     bool check() const;
+
+private:
+    friend class DocumentBuilder;
+    struct Impl;
+    explicit Document(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// Builds a document from bytes that arrive in blocks, as from a file being read: each block
+// is indexed right after it came in, while it is still in the processor's cache.
+//     DocumentBuilder b(expectedSize);
+//     while (...) { n = read(fd, b.space(block), block); b.append(n); }
+//     Document doc = b.finish();
+// Allocation failures throw std::bad_alloc.
+class DocumentBuilder {
+public:
+    // Allocates room for `expectedSize` bytes at once (not zero-filled).
+    explicit DocumentBuilder(Position expectedSize);
+    ~DocumentBuilder();
+    DocumentBuilder(const DocumentBuilder&) = delete;
+    DocumentBuilder& operator=(const DocumentBuilder&) = delete;
+
+    // Room for at least `count` more bytes, after the bytes appended so far; grows the buffer
+    // when more arrives than expected.
+    char* space(Position count);
+    // Takes in the next `count` bytes, which the caller has written at space().
+    void append(Position count);
+    Position length() const;
+    // The document of all bytes appended; the builder is not used afterwards.
+    Document finish();
 
 private:
     struct Impl;

@@ -1,4 +1,6 @@
-// Stand-in: plain QFile reads and QSaveFile writes; the real loader reads in blocks.
+// Loading reads the file in blocks straight into the buffer that becomes the document, and
+// indexes each block right after reading it. Saving goes through QSaveFile: the bytes are
+// written beside the target, synced, and renamed over it in one step.
 #include "documentfile.h"
 
 #include "scrivoraerror.h"
@@ -7,24 +9,127 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr Position kBlock = Position(1) << 20;  // a block stays in the cache until it is scanned
+constexpr Position kProbe = Position(64) << 10; // reading on past the size the file had
+
+ScrivoraError cannotOpen(const QString& path) {
+    return ScrivoraError(("Cannot open file " + path).toStdString());
+}
+ScrivoraError cannotCreate(const QString& path) {
+    return ScrivoraError(("Cannot create file " + path).toStdString());
+}
+ScrivoraError loadFailed() {
+    return ScrivoraError("Failed to Load Stream");
+}
+ScrivoraError saveFailed() {
+    return ScrivoraError("Failed to Save Stream");
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Whether `size` bytes could be held at all. With memory overcommitted, an allocation far
+// beyond RAM and swap may be granted and the process killed while the read fills it.
+bool fitsInMemory(Position size) {
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
+        return true;
+    const unsigned long long total =
+        (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    return static_cast<unsigned long long>(size) <= total;
+}
+
+} // namespace
 
 Document loadDocument(const QString& path) {
-    QFileInfo info(path);
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        throw ScrivoraError(("Cannot open file " + path).toStdString());
-    const QByteArray all = f.readAll();
-    auto bytes = std::make_unique<char[]>(std::size_t(all.size()) + 1);
-    std::memcpy(bytes.get(), all.constData(), std::size_t(all.size()));
-    return Document(std::move(bytes), all.size());
+    const QByteArray name = QFile::encodeName(path);
+    // Refuse anything but a regular file before opening it: opening a FIFO or a device
+    // can block or have effects of its own.
+    struct stat st {};
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw cannotOpen(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const Descriptor file(fd);
+    // The name may have changed hands between stat and open.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw cannotOpen(path);
+
+    const Position size = st.st_size;
+    if (size < 0 || !fitsInMemory(size))
+        throw loadFailed();
+    try {
+        DocumentBuilder builder(size);
+        for (;;) {
+            // Up to the size the file had; then on in small reads, as some files (in /proc)
+            // say they are empty and are not, and others grow while they are read.
+            const Position left = size - builder.length();
+            const Position want = left > 0 ? std::min(left, kBlock) : kProbe;
+            const ssize_t n = ::read(fd, builder.space(want), std::size_t(want));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw loadFailed();
+            if (n == 0)
+                break;
+            builder.append(n);
+        }
+        return builder.finish();
+    } catch (const std::bad_alloc&) {
+        throw loadFailed();
+    }
 }
 
 void saveDocument(const Document& document, const QString& path) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ScrivoraError(("Cannot create file " + path).toStdString());
-    const std::string bytes = document.bytes();
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !f.commit())
-        throw ScrivoraError("Failed to Save Stream");
+    // QSaveFile would put a new file in the place of a symbolic link; write its target.
+    QString target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    // Only a regular file is replaced: renaming over a FIFO or a device would put a plain
+    // file in its place.
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(target);
+    if (target.isEmpty() || QFileInfo(target).isSymLink() ||
+        (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)))
+        throw cannotCreate(path);
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotCreate(path);
+    for (Position pos = 0; pos < document.length();) {
+        const std::string_view chunk = document.chunk(pos);
+        if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size())) {
+            file.cancelWriting();
+            throw saveFailed();
+        }
+        pos += Position(chunk.size());
+    }
+    if (!file.commit())
+        throw saveFailed();
 }

@@ -1,0 +1,145 @@
+#include "undohistory.h"
+
+#include <algorithm>
+
+namespace {
+
+// What one key press erases: a byte, or a whole CR LF line break.
+bool isKeyErase(std::string_view bytes) {
+    return bytes.size() == 1 || bytes == "\r\n";
+}
+
+} // namespace
+
+void UndoHistory::recordInsert(Position pos, std::string_view bytes) {
+    record(false, pos, bytes);
+}
+void UndoHistory::recordErase(Position pos, std::string_view bytes) {
+    record(true, pos, bytes);
+}
+
+void UndoHistory::record(bool erase, Position pos, std::string_view bytes) {
+    if (current_ < count()) { // a new edit drops what could have been redone
+        const std::size_t n = std::size_t(current_);
+        text_.resize(n ? std::size_t(offset_[n - 1] + length_[n - 1]) : 0);
+        flags_.resize(n);
+        position_.resize(n);
+        length_.resize(n);
+        offset_.resize(n);
+    }
+    if (runOpen_ && current_ > 0 && coalesce(erase, pos, bytes))
+        return;
+    const bool startsStep = groupDepth_ == 0 || !groupStarted_;
+    if (groupDepth_ > 0)
+        groupStarted_ = true;
+    std::uint8_t f = 0;
+    if (erase)
+        f |= kErase | (isKeyErase(bytes) ? kSmall : 0);
+    if (startsStep)
+        f |= kStartsStep;
+    const Position offset = Position(text_.size());
+    text_.append(bytes);
+    flags_.push_back(f);
+    position_.push_back(pos);
+    length_.push_back(Position(bytes.size()));
+    offset_.push_back(offset);
+    current_ = count();
+    runOpen_ = true;
+}
+
+// Grows the last action by this edit when it continues it: an insert right after the last
+// insert; a key erase at the same place as the last (Delete) or just before it (Backspace).
+bool UndoHistory::coalesce(bool erase, Position pos, std::string_view bytes) {
+    const std::size_t last = std::size_t(current_ - 1);
+    const std::uint8_t f = flags_[last];
+    const Position n = Position(bytes.size());
+    if (!erase) {
+        if ((f & kErase) || pos != position_[last] + length_[last])
+            return false;
+        text_.append(bytes);
+        length_[last] += n;
+        return true;
+    }
+    if (!(f & kErase) || !(f & kSmall) || !isKeyErase(bytes))
+        return false;
+    if (pos == position_[last] && !(f & kBackward)) {
+        flags_[last] |= kForward;
+        text_.append(bytes);
+        length_[last] += n;
+        return true;
+    }
+    if (pos + n == position_[last] && !(f & kForward)) {
+        // Backspace prepends; storing the run reversed turns that into an append.
+        if (!(f & kBackward)) {
+            std::reverse(text_.begin() + offset_[last], text_.end());
+            flags_[last] |= kBackward;
+        }
+        text_.append(bytes.rbegin(), bytes.rend());
+        length_[last] += n;
+        position_[last] = pos;
+        return true;
+    }
+    return false;
+}
+
+void UndoHistory::beginGroup() {
+    if (groupDepth_++ == 0) {
+        groupStarted_ = false;
+        runOpen_ = false;
+    }
+}
+
+void UndoHistory::endGroup() {
+    if (groupDepth_ > 0 && --groupDepth_ == 0)
+        runOpen_ = false;
+}
+
+void UndoHistory::clear() {
+    flags_ = {};
+    position_ = {};
+    length_ = {};
+    offset_ = {};
+    text_ = {};
+    current_ = 0;
+    runOpen_ = false;
+    groupStarted_ = false;
+}
+
+UndoHistory::Action UndoHistory::action(Position i) const {
+    const std::uint8_t f = flags_[std::size_t(i)];
+    return {!(f & kErase), bool(f & kStartsStep), position_[std::size_t(i)],
+            length_[std::size_t(i)]};
+}
+
+std::string_view UndoHistory::bytes(Position i, std::string& scratch) const {
+    const std::size_t k = std::size_t(i);
+    const std::string_view stored(text_.data() + offset_[k], std::size_t(length_[k]));
+    if (!(flags_[k] & kBackward))
+        return stored;
+    scratch.assign(stored.rbegin(), stored.rend());
+    return scratch;
+}
+
+bool UndoHistory::check() const {
+    const std::size_t n = flags_.size();
+    if (position_.size() != n || length_.size() != n || offset_.size() != n)
+        return false;
+    if (current_ < 0 || current_ > Position(n) || groupDepth_ < 0)
+        return false;
+    if (n > 0 && !(flags_[0] & kStartsStep))
+        return false;
+    Position offset = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t f = flags_[i];
+        if (offset_[i] != offset || length_[i] <= 0 || position_[i] < 0)
+            return false;
+        if ((f & (kBackward | kForward)) == (kBackward | kForward))
+            return false;
+        if ((f & (kBackward | kForward | kSmall)) && !(f & kErase))
+            return false;
+        if ((f & (kBackward | kForward)) && !(f & kSmall))
+            return false;
+        offset += length_[i];
+    }
+    return offset == Position(text_.size());
+}

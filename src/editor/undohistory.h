@@ -1,0 +1,67 @@
+// The undo history: every insert and erase as one action in parallel arrays (flags, position,
+// length, where its bytes are), and one string holding the bytes of all actions in order.
+// Actions are grouped into steps; undo and redo move over whole steps. A run of typing, of
+// Backspace or of Delete grows the last action instead of adding one, so the history's size
+// follows the bytes edited, never the size of the document.
+#pragma once
+
+#include "document.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class UndoHistory {
+public:
+    struct Action {
+        bool insert; // else an erase
+        bool startsStep;
+        Position position;
+        Position length;
+    };
+
+    // Records an edit that is about to be made; `bytes` are the bytes inserted or erased.
+    void recordInsert(Position pos, std::string_view bytes);
+    void recordErase(Position pos, std::string_view bytes);
+
+    // The next edit starts a new step.
+    void endRun() { runOpen_ = false; }
+    void beginGroup();
+    void endGroup();
+    void clear();
+
+    Position current() const { return current_; } // actions before this one are done
+    Position count() const { return Position(flags_.size()); }
+    bool canUndo() const { return current_ > 0; }
+    bool canRedo() const { return current_ < count(); }
+    Action action(Position i) const;
+    // The bytes of action i in document order. Usually a view into the history; an erase
+    // recorded backwards (a run of Backspace) is put in order in `scratch`.
+    std::string_view bytes(Position i, std::string& scratch) const;
+    void stepBack() { --current_; }
+    void stepForward() { ++current_; }
+
+    bool check() const;
+
+private:
+    enum : std::uint8_t {
+        kErase = 1,      // an erase, else an insert
+        kStartsStep = 2, // the first action of a step
+        kBackward = 4,   // an erase run grown by Backspace: its bytes are stored reversed
+        kForward = 8,    // an erase run grown by Delete
+        kSmall = 16,     // an erase of one key press, which a run may grow from
+    };
+    void record(bool erase, Position pos, std::string_view bytes);
+    bool coalesce(bool erase, Position pos, std::string_view bytes);
+
+    std::vector<std::uint8_t> flags_;
+    std::vector<Position> position_;
+    std::vector<Position> length_;
+    std::vector<Position> offset_; // where the action's bytes start in text_
+    std::string text_;
+    Position current_ = 0;
+    bool runOpen_ = false; // the last action may still grow
+    int groupDepth_ = 0;
+    bool groupStarted_ = false; // the open group has its first action
+};

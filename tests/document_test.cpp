@@ -1,0 +1,592 @@
+// The document model: bytes, line index, line-break convention and undo history, checked
+// against a plain std::string and a line index computed the simple way.
+#include "document.h"
+
+#include <QtTest>
+
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::string str(const QByteArray& b) {
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+// Line starts by the definition: after an LF, and after a CR that no LF follows.
+std::vector<Position> referenceStarts(const std::string& s) {
+    std::vector<Position> starts{0};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n')))
+            starts.push_back(Position(i + 1));
+    }
+    return starts;
+}
+
+// Everything the document tells about its bytes and lines, compared with the reference.
+// Returns the first difference, or an empty string. `everyPosition` also asks lineOf() for
+// each offset, which costs O(n log n).
+QString mismatch(const Document& doc, const std::string& ref, bool everyPosition = true) {
+    if (!doc.check())
+        return "check() failed";
+    if (doc.length() != Position(ref.size()))
+        return QString("length %1, expected %2").arg(doc.length()).arg(ref.size());
+    if (doc.bytes() != ref)
+        return "bytes differ";
+    std::string walked;
+    for (Position pos = 0; pos < doc.length();) {
+        const std::string_view c = doc.chunk(pos);
+        if (c.empty())
+            return QString("empty chunk at %1").arg(pos);
+        walked += c;
+        pos += Position(c.size());
+    }
+    if (walked != ref)
+        return "chunks differ";
+    const std::vector<Position> starts = referenceStarts(ref);
+    if (doc.lineCount() != Line(starts.size()))
+        return QString("lineCount %1, expected %2").arg(doc.lineCount()).arg(starts.size());
+    for (std::size_t l = 0; l < starts.size(); ++l) {
+        const Line line = Line(l);
+        const Position next = l + 1 < starts.size() ? starts[l + 1] : Position(ref.size());
+        int term = 0;
+        if (l + 1 < starts.size())
+            term = ref[std::size_t(next - 1)] == '\n' && next - 2 >= starts[l] &&
+                           ref[std::size_t(next - 2)] == '\r'
+                       ? 2
+                       : 1;
+        if (doc.lineStart(line) != starts[l])
+            return QString("lineStart(%1) = %2, expected %3")
+                .arg(line)
+                .arg(doc.lineStart(line))
+                .arg(starts[l]);
+        if (doc.terminatorLength(line) != term)
+            return QString("terminatorLength(%1) = %2, expected %3")
+                .arg(line)
+                .arg(doc.terminatorLength(line))
+                .arg(term);
+        if (doc.lineEnd(line) != next - term)
+            return QString("lineEnd(%1) = %2, expected %3")
+                .arg(line)
+                .arg(doc.lineEnd(line))
+                .arg(next - term);
+        if (doc.lineOf(starts[l]) != line)
+            return QString("lineOf(%1) = %2, expected %3")
+                .arg(starts[l])
+                .arg(doc.lineOf(starts[l]))
+                .arg(line);
+        if (everyPosition) {
+            for (Position p = starts[l]; p < next; ++p) {
+                if (doc.lineOf(p) != line)
+                    return QString("lineOf(%1) = %2, expected %3")
+                        .arg(p)
+                        .arg(doc.lineOf(p))
+                        .arg(line);
+                if (doc.at(p) != std::uint8_t(ref[std::size_t(p)]))
+                    return QString("at(%1) differs").arg(p);
+            }
+        }
+    }
+    if (doc.lineOf(doc.length()) != doc.lineCount() - 1)
+        return "lineOf(length()) is not the last line";
+    return {};
+}
+
+Document fromBytes(const std::string& s) {
+    auto bytes = std::make_unique<char[]>(s.size() + 1);
+    std::copy(s.begin(), s.end(), bytes.get());
+    return Document(std::move(bytes), Position(s.size()));
+}
+
+// Mixed text: letters, the three terminators, and now and then any byte at all.
+std::string randomBytes(std::mt19937& rng, std::size_t n) {
+    static const char common[] = {'a', 'b', '\r', '\n', '\r', '\n', 'x', ' '};
+    std::string s(n, '\0');
+    for (char& c : s) {
+        const unsigned r = rng();
+        c = r % 8 == 0 ? char(rng() % 256) : common[(r >> 3) % sizeof common];
+    }
+    return s;
+}
+
+// Runs a script of edits: "i3:abc" inserts "abc" at 3, "e3:2" erases 2 bytes at 3,
+// "t" ends a run of typing, "(" and ")" begin and end an undo group.
+void runScript(Document& doc, const QStringList& script) {
+    for (const QString& op : script) {
+        if (op == "t") {
+            doc.endTypingRun();
+        } else if (op == "(") {
+            doc.beginUndoGroup();
+        } else if (op == ")") {
+            doc.endUndoGroup();
+        } else {
+            const int colon = op.indexOf(':');
+            const Position pos = op.mid(1, colon - 1).toLongLong();
+            const QByteArray arg =
+                op.mid(colon + 1).toLatin1().replace("\\r", "\r").replace("\\n", "\n");
+            if (op[0] == 'i')
+                doc.insert(pos, str(arg));
+            else
+                doc.erase(pos, arg.toLongLong());
+        }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LineBreak)
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyDocument();
+    void buildIndex_data();
+    void buildIndex();
+    void lineBreakConvention_data();
+    void lineBreakConvention();
+    void joinAndSplitLineBreaks_data();
+    void joinAndSplitLineBreaks();
+    void undoSteps_data();
+    void undoSteps();
+    void undoRestoresEveryByteValue();
+    void undoRedoRanges();
+    void newEditDropsRedo();
+    void clearUndoHistory();
+    void revisionCountsChanges();
+    void rangesAreChecked();
+    void insertOwnBytes();
+    void randomEdits_data();
+    void randomEdits();
+};
+
+void DocumentTest::emptyDocument() {
+    const Document doc;
+    QCOMPARE(mismatch(doc, ""), QString());
+    QCOMPARE(doc.lineCount(), Line(1));
+    QCOMPARE(doc.lineBreak(), LineBreak::CrLf);
+    QVERIFY(!doc.canUndo());
+    QVERIFY(!doc.canRedo());
+    QVERIFY(doc.chunk(0).empty());
+}
+
+// The index built at load, from the whole buffer or from blocks of every awkward size: a CR
+// at the end of a block must wait for the next block to know whether an LF follows.
+void DocumentTest::buildIndex_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    std::mt19937 rng(7);
+    const QList<QPair<const char*, std::string>> contents = {
+        {"empty", ""},
+        {"no terminator", "abc"},
+        {"LF", "a\nb\n"},
+        {"CR LF", "a\r\nb\r\n"},
+        {"lone CR", "a\rb\r"},
+        {"CR at end", "abc\r"},
+        {"LF at start", "\nabc"},
+        {"CR CR LF LF", "\r\r\n\n\r"},
+        {"CR at 64-byte edge then LF", std::string(63, 'x') + "\r\n" + std::string(70, 'y') + "\r"},
+        {"CR at 64-byte edge alone", std::string(63, 'x') + "\rz" + std::string(62, 'y') + "\r"},
+        {"NUL and high bytes", std::string("\0\x1a\xff\r\0\n\x80", 7)},
+        {"random 5000", randomBytes(rng, 5000)},
+    };
+    for (const auto& [name, s] : contents)
+        QTest::newRow(name) << QByteArray(s.data(), qsizetype(s.size()));
+}
+
+void DocumentTest::buildIndex() {
+    QFETCH(QByteArray, bytes);
+    const std::string ref = str(bytes);
+    QCOMPARE(mismatch(fromBytes(ref), ref), QString());
+    for (const Position block : {1, 2, 3, 63, 64, 65, 1000}) {
+        DocumentBuilder builder(block == 3 ? 0 : Position(ref.size())); // 0: grow as it comes
+        for (Position pos = 0; pos < Position(ref.size()); pos += block) {
+            const Position n = std::min(block, Position(ref.size()) - pos);
+            std::copy_n(ref.data() + pos, n, builder.space(n));
+            builder.append(n);
+        }
+        const Document doc = builder.finish();
+        QVERIFY2(mismatch(doc, ref).isEmpty(),
+                 qPrintable(QString("block %1: %2").arg(block).arg(mismatch(doc, ref))));
+        QCOMPARE(doc.lineBreak(), fromBytes(ref).lineBreak());
+    }
+}
+
+void DocumentTest::lineBreakConvention_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<LineBreak>("expected");
+    QTest::addColumn<QByteArray>("expectedBytes");
+    QTest::newRow("empty") << QByteArray() << LineBreak::CrLf << QByteArray("\r\n");
+    QTest::newRow("none") << QByteArray("abc") << LineBreak::CrLf << QByteArray("\r\n");
+    QTest::newRow("LF first") << QByteArray("a\nb\r\nc\r") << LineBreak::Lf << QByteArray("\n");
+    QTest::newRow("CR LF first") << QByteArray("a\r\nb\nc\r") << LineBreak::CrLf
+                                 << QByteArray("\r\n");
+    QTest::newRow("CR first") << QByteArray("a\rb\r\nc\n") << LineBreak::Cr << QByteArray("\r");
+    QTest::newRow("CR at end") << QByteArray("abc\r") << LineBreak::Cr << QByteArray("\r");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << LineBreak::Cr << QByteArray("\r");
+    QTest::newRow("LF CR") << QByteArray("\n\r") << LineBreak::Lf << QByteArray("\n");
+}
+
+void DocumentTest::lineBreakConvention() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(LineBreak, expected);
+    QFETCH(QByteArray, expectedBytes);
+    Document doc = fromBytes(str(bytes));
+    QCOMPARE(doc.lineBreak(), expected);
+    QCOMPARE(doc.lineBreakBytes(), std::string_view(expectedBytes.constData()));
+    // Built in one-byte blocks, a CR LF split over two blocks is still one CR LF.
+    DocumentBuilder builder(0);
+    for (const char c : bytes) {
+        *builder.space(1) = c;
+        builder.append(1);
+    }
+    QCOMPARE(builder.finish().lineBreak(), expected);
+    // Edits do not change it.
+    doc.insert(0, "x\n");
+    doc.insert(0, "\r");
+    QCOMPARE(doc.lineBreak(), expected);
+}
+
+// Edits that make or break a CR LF pair: the index must follow without a rescan.
+void DocumentTest::joinAndSplitLineBreaks_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::newRow("LF after CR joins") << QByteArray("a\rb") << "i2:\\n"
+                                       << QByteArray("a\r\nb") << QList<qint64>{0, 3};
+    QTest::newRow("CR before LF joins")
+        << QByteArray("a\nb") << "i1:\\r" << QByteArray("a\r\nb") << QList<qint64>{0, 3};
+    QTest::newRow("byte between splits")
+        << QByteArray("a\r\nb") << "i2:x" << QByteArray("a\rx\nb") << QList<qint64>{0, 2, 4};
+    QTest::newRow("erase between joins")
+        << QByteArray("a\rx\nb") << "e2:1" << QByteArray("a\r\nb") << QList<qint64>{0, 3};
+    QTest::newRow("erase LF leaves lone CR")
+        << QByteArray("a\r\nb") << "e2:1" << QByteArray("a\rb") << QList<qint64>{0, 2};
+    QTest::newRow("erase CR leaves LF")
+        << QByteArray("a\r\nb") << "e1:1" << QByteArray("a\nb") << QList<qint64>{0, 2};
+    QTest::newRow("LF at end after CR") << QByteArray("a\r") << "i2:\\n"
+                                        << QByteArray("a\r\n") << QList<qint64>{0, 3};
+    QTest::newRow("erase final LF")
+        << QByteArray("a\r\n") << "e2:1" << QByteArray("a\r") << QList<qint64>{0, 2};
+    QTest::newRow("text after final CR")
+        << QByteArray("a\r") << "i2:b" << QByteArray("a\rb") << QList<qint64>{0, 2};
+    QTest::newRow("insert ending in CR before LF")
+        << QByteArray("a\nb") << "i1:x\\r" << QByteArray("ax\r\nb") << QList<qint64>{0, 4};
+    QTest::newRow("insert starting with LF after CR")
+        << QByteArray("a\rb") << "i2:\\nc\\r" << QByteArray("a\r\nc\rb") << QList<qint64>{0, 3, 5};
+    QTest::newRow("erase range joins CR and LF")
+        << QByteArray("a\rxy\nz\nb") << "e2:4" << QByteArray("a\r\nb") << QList<qint64>{0, 3};
+    QTest::newRow("erase everything")
+        << QByteArray("\r\n\r\n") << "e0:4" << QByteArray() << QList<qint64>{0};
+}
+
+void DocumentTest::joinAndSplitLineBreaks() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<qint64>, starts);
+    Document doc = fromBytes(str(before));
+    runScript(doc, {edit});
+    QCOMPARE(mismatch(doc, str(after)), QString());
+    QList<qint64> actual;
+    for (Line l = 0; l < doc.lineCount(); ++l)
+        actual << doc.lineStart(l);
+    QCOMPARE(actual, starts);
+    doc.undo();
+    QCOMPARE(mismatch(doc, str(before)), QString());
+    doc.redo();
+    QCOMPARE(mismatch(doc, str(after)), QString());
+}
+
+// Which edits form one step: each row runs a script, then undoes step by step and expects
+// these texts; then redoes everything and expects the final text again.
+void DocumentTest::undoSteps_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QByteArray>("final");
+    QTest::addColumn<QStringList>("undone");
+    QTest::newRow("typing run") << QByteArray() << QStringList{"i0:a", "i1:b", "i2:\\r\\n", "i4:c"}
+                                << QByteArray("ab\r\nc") << QStringList{""};
+    QTest::newRow("typing run ended") << QByteArray() << QStringList{"i0:a", "i1:b", "t", "i2:c"}
+                                      << QByteArray("abc") << QStringList{"ab", ""};
+    QTest::newRow("insert elsewhere") << QByteArray() << QStringList{"i0:a", "i1:b", "i0:c"}
+                                      << QByteArray("cab") << QStringList{"ab", ""};
+    QTest::newRow("paste then typing") << QByteArray("xy") << QStringList{"i1:abc", "i4:d"}
+                                       << QByteArray("xabcdy") << QStringList{"xy"};
+    QTest::newRow("backspace run") << QByteArray("abcdef") << QStringList{"e5:1", "e4:1", "e3:1"}
+                                   << QByteArray("abc") << QStringList{"abcdef"};
+    QTest::newRow("backspace over CR LF")
+        << QByteArray("ab\r\ncd") << QStringList{"e5:1", "e4:1", "e2:2", "e1:1"} << QByteArray("a")
+        << QStringList{"ab\r\ncd"};
+    QTest::newRow("delete run") << QByteArray("abcdef") << QStringList{"e1:1", "e1:1", "e1:1"}
+                                << QByteArray("aef") << QStringList{"abcdef"};
+    QTest::newRow("delete then backspace")
+        << QByteArray("abcdef") << QStringList{"e2:1", "e2:1", "e1:1"} << QByteArray("aef")
+        << QStringList{"abef", "abcdef"};
+    QTest::newRow("selection erase is its own step")
+        << QByteArray("abcdef") << QStringList{"e4:2", "e3:1"} << QByteArray("abc")
+        << QStringList{"abcd", "abcdef"};
+    QTest::newRow("backspace after typing") << QByteArray("abc") << QStringList{"i3:x", "e3:1"}
+                                            << QByteArray("abc") << QStringList{"abcx", "abc"};
+    QTest::newRow("group") << QByteArray("hello world") << QStringList{"(", "e6:5", "i6:there", ")"}
+                           << QByteArray("hello there") << QStringList{"hello world"};
+    QTest::newRow("nested group") << QByteArray()
+                                  << QStringList{"(", "i0:a", "(", "i1:b", ")", "i0:c", ")"}
+                                  << QByteArray("cab") << QStringList{""};
+    QTest::newRow("typing does not join a group")
+        << QByteArray() << QStringList{"i0:a", "(", "i1:b", ")", "i2:c"} << QByteArray("abc")
+        << QStringList{"ab", "a", ""};
+    QTest::newRow("empty group ends a run") << QByteArray() << QStringList{"i0:a", "(", ")", "i1:b"}
+                                            << QByteArray("ab") << QStringList{"a", ""};
+}
+
+void DocumentTest::undoSteps() {
+    QFETCH(QByteArray, start);
+    QFETCH(QStringList, script);
+    QFETCH(QByteArray, final);
+    QFETCH(QStringList, undone);
+    Document doc = fromBytes(str(start));
+    runScript(doc, script);
+    QCOMPARE(mismatch(doc, str(final)), QString());
+    for (const QString& expected : undone) {
+        QVERIFY(doc.canUndo());
+        doc.undo();
+        QCOMPARE(mismatch(doc, expected.toStdString()), QString());
+    }
+    QVERIFY(!doc.canUndo());
+    for (qsizetype i = 0; i < undone.size(); ++i)
+        doc.redo();
+    QVERIFY(!doc.canRedo());
+    QCOMPARE(mismatch(doc, str(final)), QString());
+}
+
+void DocumentTest::undoRestoresEveryByteValue() {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    Document doc = fromBytes(all + all);
+    doc.erase(10, 400);                  // bytes of the loaded file
+    doc.insert(5, all);                  // inserted bytes
+    for (Position p = 200; p > 150; --p) // a Backspace run over binary bytes
+        doc.erase(p - 1, 1);
+    const std::string edited = doc.bytes();
+    while (doc.canUndo())
+        doc.undo();
+    QCOMPARE(mismatch(doc, all + all), QString());
+    while (doc.canRedo())
+        doc.redo();
+    QCOMPARE(mismatch(doc, edited), QString());
+}
+
+void DocumentTest::undoRedoRanges() {
+    Document doc = fromBytes("abcdef");
+    doc.insert(2, "xyz");
+    QCOMPARE(doc.undo().start, 2);
+    QCOMPARE(doc.redo().length, 3);
+    doc.endTypingRun();
+    doc.erase(1, 3);
+    const Document::Range undone = doc.undo();
+    QCOMPARE(undone.start, 1);
+    QCOMPARE(undone.length, 3);
+    QCOMPARE(doc.redo().length, 0);
+    doc.beginUndoGroup();
+    doc.erase(1, 2);
+    doc.insert(1, "ABCD");
+    doc.endUndoGroup();
+    const Document::Range back = doc.undo();
+    QCOMPARE(back.start, 1);
+    QCOMPARE(back.length, 2); // the bytes the replacement took back
+    const Document::Range again = doc.redo();
+    QCOMPARE(again.start, 1);
+    QCOMPARE(again.length, 4);
+}
+
+void DocumentTest::newEditDropsRedo() {
+    Document doc;
+    doc.insert(0, "abc");
+    doc.endTypingRun();
+    doc.insert(3, "def");
+    doc.undo();
+    QVERIFY(doc.canRedo());
+    doc.insert(0, "X");
+    QVERIFY(!doc.canRedo());
+    QCOMPARE(mismatch(doc, "Xabc"), QString());
+    doc.undo();
+    doc.undo();
+    QCOMPARE(mismatch(doc, ""), QString());
+    QVERIFY(!doc.canUndo());
+}
+
+void DocumentTest::clearUndoHistory() {
+    Document doc = fromBytes("abc\r\n");
+    doc.insert(0, "x");
+    doc.erase(2, 2);
+    const std::string now = doc.bytes();
+    doc.clearUndoHistory();
+    QVERIFY(!doc.canUndo());
+    QVERIFY(!doc.canRedo());
+    QCOMPARE(mismatch(doc, now), QString());
+    doc.insert(0, "y");
+    doc.undo();
+    QVERIFY(!doc.canUndo());
+    QCOMPARE(mismatch(doc, now), QString());
+}
+
+void DocumentTest::revisionCountsChanges() {
+    Document doc;
+    const auto r0 = doc.revision();
+    doc.insert(0, "");
+    doc.erase(0, 0);
+    QCOMPARE(doc.revision(), r0);
+    doc.insert(0, "ab");
+    QVERIFY(doc.revision() > r0);
+    const auto r1 = doc.revision();
+    doc.undo();
+    QVERIFY(doc.revision() > r1);
+    const auto r2 = doc.revision();
+    doc.redo();
+    QVERIFY(doc.revision() > r2);
+}
+
+void DocumentTest::rangesAreChecked() {
+    Document doc = fromBytes("abc");
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.insert(4, "x"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.insert(-1, "x"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.erase(4, 1));
+    doc.erase(1, 100); // stops at the end
+    QCOMPARE(mismatch(doc, "a"), QString());
+    QVERIFY(!doc.canRedo());
+    doc.undo();
+    QCOMPARE(mismatch(doc, "abc"), QString());
+}
+
+// Bytes taken from the document itself may live in storage the insert moves.
+void DocumentTest::insertOwnBytes() {
+    Document doc;
+    doc.insert(0, std::string(100, 'a') + "\r\n");
+    std::string ref = doc.bytes();
+    for (int i = 0; i < 6; ++i) {
+        const std::string_view own = doc.chunk(0);
+        const std::string copy(own);
+        doc.insert(doc.length(), own);
+        ref += copy;
+        QCOMPARE(mismatch(doc, ref, false), QString());
+    }
+}
+
+// Random edits, undos and redos with a fixed seed, each checked against a std::string.
+// Undo expectations come from what must be one step: a single edit after endTypingRun(),
+// a group, a run of typing, of Backspace or of Delete.
+void DocumentTest::randomEdits_data() {
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<int>("initialSize");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("everyPosition");
+    QTest::newRow("from empty") << 1u << 0 << 1500 << true;
+    QTest::newRow("loaded 2 KB") << 2u << 2000 << 1500 << true;
+    QTest::newRow("loaded 30 KB, far apart") << 3u << 30000 << 250 << false;
+}
+
+void DocumentTest::randomEdits() {
+    QFETCH(unsigned, seed);
+    QFETCH(int, initialSize);
+    QFETCH(int, steps);
+    QFETCH(bool, everyPosition);
+    std::mt19937 rng(seed);
+    std::string ref = randomBytes(rng, std::size_t(initialSize));
+    Document doc = fromBytes(ref);
+    std::vector<std::string> undoStack, redoStack;
+    const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
+    int edits = 0; // edits made in this step: if any, the step can be undone
+    const auto randomInsert = [&] {
+        ++edits;
+        const Position pos = below(Position(ref.size()) + 1);
+        const std::string bytes = randomBytes(rng, rng() % 10 == 0 ? 150 : 1 + rng() % 6);
+        doc.insert(pos, bytes);
+        ref.insert(std::size_t(pos), bytes);
+    };
+    const auto randomErase = [&] {
+        if (ref.empty())
+            return;
+        const Position pos = below(Position(ref.size()));
+        const Position n =
+            std::min<Position>(1 + below(rng() % 10 == 0 ? 200 : 6), Position(ref.size()) - pos);
+        ++edits;
+        doc.erase(pos, n);
+        ref.erase(std::size_t(pos), std::size_t(n));
+    };
+    for (int step = 0; step < steps; ++step) {
+        const unsigned kind = rng() % 10;
+        const std::string before = ref;
+        edits = 0;
+        if (kind <= 1) {
+            doc.endTypingRun();
+            randomInsert();
+        } else if (kind == 2) {
+            doc.endTypingRun();
+            randomErase();
+        } else if (kind == 3) { // typing
+            doc.endTypingRun();
+            Position pos = below(Position(ref.size()) + 1);
+            for (int i = 1 + rng() % 8; i > 0; --i) {
+                const std::string c = randomBytes(rng, 1);
+                ++edits;
+                doc.insert(pos, c);
+                ref.insert(std::size_t(pos++), c);
+            }
+        } else if (kind == 4) { // Backspace, or Delete
+            doc.endTypingRun();
+            const bool back = rng() % 2;
+            Position pos = below(Position(ref.size()) + 1);
+            for (int i = 1 + rng() % 8; i > 0; --i) {
+                if (back && pos > 0) {
+                    ++edits;
+                    doc.erase(--pos, 1);
+                    ref.erase(std::size_t(pos), 1);
+                } else if (!back && pos < Position(ref.size())) {
+                    ++edits;
+                    doc.erase(pos, 1);
+                    ref.erase(std::size_t(pos), 1);
+                }
+            }
+        } else if (kind == 5) {
+            doc.beginUndoGroup();
+            for (int i = 1 + rng() % 4; i > 0; --i)
+                rng() % 2 ? randomInsert() : randomErase();
+            doc.endUndoGroup();
+        } else if (kind <= 7) {
+            QCOMPARE(doc.canUndo(), !undoStack.empty());
+            if (!undoStack.empty()) {
+                doc.undo();
+                redoStack.push_back(ref);
+                ref = undoStack.back();
+                undoStack.pop_back();
+            }
+        } else {
+            QCOMPARE(doc.canRedo(), !redoStack.empty());
+            if (!redoStack.empty()) {
+                doc.redo();
+                undoStack.push_back(ref);
+                ref = redoStack.back();
+                redoStack.pop_back();
+            }
+        }
+        if (edits > 0) {
+            undoStack.push_back(before);
+            redoStack.clear();
+        }
+        const QString problem = mismatch(doc, ref, everyPosition);
+        QVERIFY2(problem.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(problem)));
+    }
+    while (!undoStack.empty()) { // all the way back to the loaded bytes
+        doc.undo();
+        ref = undoStack.back();
+        undoStack.pop_back();
+    }
+    QVERIFY(!doc.canUndo());
+    QCOMPARE(mismatch(doc, ref, everyPosition), QString());
+}
+
+QTEST_APPLESS_MAIN(DocumentTest)
+#include "document_test.moc"
