@@ -674,7 +674,8 @@ void DosTextEditTest::boxDrawingFillsCells() {
     edit->clearFocus();
     edit->setBytes("\xC4\xC4\xC4\r\n\xDB\r\n\xBA\r\n\xBA");
     const QImage shot = edit->viewport()->grab().toImage();
-    const QSize c = edit->cellSize();
+    // In device pixels: on a HiDPI screen the geometry is drawn at full resolution.
+    const QSize c = edit->cellSize() * shot.devicePixelRatio();
     const QColor ink = edit->palette().color(QPalette::Text);
     auto inked = [&](int x, int y) { return QColor(shot.pixel(x, y)) == ink; };
     int lineRow = -1;
