@@ -67,6 +67,7 @@ private slots:
     void mouseClickUsesTheCellGrid_data();
     void mouseClickUsesTheCellGrid();
     void mouseShiftClickDragAndDoubleClick();
+    void dragPastTheEdgeScrolls();
 
     void copyGivesGlyphText();
     void pasteMapsTextBack_data();
@@ -373,6 +374,27 @@ void DosTextEditTest::mouseShiftClickDragAndDoubleClick() {
     QContextMenuEvent cm(QContextMenuEvent::Mouse, QPoint(5, 5), vp->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(vp, &cm);
     QCOMPARE(menu.count(), 1);
+}
+
+void DosTextEditTest::dragPastTheEdgeScrolls() {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    edit->setBytes(text);
+    QWidget* vp = edit->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(*edit, 2, 1));
+    const QPoint below(20, vp->height() + 3 * edit->cellSize().height());
+    QMouseEvent move(QEvent::MouseMove, QPointF(below), vp->mapToGlobal(QPointF(below)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    const Position anchor = edit->document().lineStart(1) + 2;
+    QTRY_VERIFY(edit->topPosition() > edit->document().lineStart(20));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    const Position top = edit->topPosition();
+    QCOMPARE(edit->anchorPosition(), anchor);
+    QVERIFY(edit->caretPosition() > top); // the selection follows the view down
+    QTest::qWait(200);
+    QCOMPARE(edit->topPosition(), top); // and stops with the button
 }
 
 // --- Clipboard

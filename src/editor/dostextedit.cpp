@@ -496,15 +496,18 @@ void DosTextEdit::Private::setCaret(Position newCaret, Position newAnchor) {
     newAnchor = normalize(newAnchor);
     if (newCaret == caret && newAnchor == anchor)
         return;
+    // Repaint what changed: the rows between the old and the new selection, when there is
+    // one, and the caret at both places.
+    const bool hadSelection = caret != anchor;
     const Position from = std::min({caret, anchor, newCaret, newAnchor});
     const Position to = std::max({caret, anchor, newCaret, newAnchor});
-    const QRect oldCaret = caretRect();
+    q->viewport()->update(caretRect());
     caret = newCaret;
     anchor = newAnchor;
-    if (from != to && (anchor != caret || selEnd() != selStart() || from < to))
+    if (hadSelection || caret != anchor)
         updatePositions(from, to);
-    q->viewport()->update(oldCaret);
     restartBlink();
+    q->viewport()->update(caretRect());
     emit q->selectionChanged();
 }
 
