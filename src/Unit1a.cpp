@@ -32,9 +32,9 @@
 void InitializeApplication() {
     // The resources live in a static library; nothing else would pull them into the program.
     Q_INIT_RESOURCE(scrivora);
+    // The display name follows the application's name. It is not set on its own: the X11
+    // platform would then append " — Scrivora" to every other window's caption.
     QApplication::setApplicationName(QStringLiteral("Scrivora"));
-    // The title equals the display name, so the platform appends nothing to the caption.
-    QApplication::setApplicationDisplayName(QStringLiteral("Scrivora"));
     QApplication::setApplicationVersion(QStringLiteral(SCRIVORA_VERSION));
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/scrivora-16.png"), QSize(16, 16));

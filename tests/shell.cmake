@@ -11,3 +11,6 @@ set_target_properties(format_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CU
 scrivora_test(window_binary_test SOURCES window_binary_test.cpp LINK scrivora_app)
 set_target_properties(window_binary_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_binary_test.d)
 add_dependencies(window_binary_test scrivora)
+# Runs on the X server of DISPLAY; skips without one.
+scrivora_test(window_x11_test SOURCES window_x11_test.cpp LINK scrivora_app)
+set_target_properties(window_x11_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/window_x11_test.d)
