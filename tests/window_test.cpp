@@ -169,6 +169,9 @@ void WindowTest::firstState() {
     QCOMPARE(form.Memo->geometry(), QRect(0, form.MainMenu->height(), form.width(),
                                           form.height() - form.MainMenu->height()));
     QCOMPARE(form.Memo->contextMenuPolicy(), Qt::CustomContextMenu);
+    // Typing goes to the editor from the start.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Memo));
     QVERIFY(!form.Memo->wordWrap());
     QCOMPARE(form.Memo->fontPointSize(), 10);
     QVERIFY(!form.WordWrap1->isChecked());
