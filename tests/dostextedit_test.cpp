@@ -10,11 +10,14 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -87,6 +90,8 @@ private slots:
     void extremeFontSizes_data();
     void extremeFontSizes();
 
+    void incrementalRepaintMatchesFullPaint_data();
+    void incrementalRepaintMatchesFullPaint();
     void wordWrapKeepsCaretLineInView();
     void scrollingByBarAndWheel();
 
@@ -751,6 +756,70 @@ void DosTextEditTest::extremeFontSizes() {
 }
 
 // --- View
+
+void DosTextEditTest::incrementalRepaintMatchesFullPaint_data() {
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("wrap off") << false;
+    QTest::newRow("wrap on") << true;
+}
+
+void DosTextEditTest::incrementalRepaintMatchesFullPaint() {
+    // After each change only part of the view is repainted; what is on screen then must be
+    // what a full paint gives.
+    QFETCH(bool, wrap);
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // a steady caret
+    edit->setWordWrap(wrap);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "row " + std::to_string(i) + " some words to wrap around the edge of the view " +
+                std::string(std::size_t(i % 4) * 9, 'x') + "\r\n";
+    edit->setBytes(text);
+    edit->setSelection(20, 20);
+    QApplication::processEvents();
+    auto onScreen = [&] {
+        const QPixmap window = edit->screen()->grabWindow(edit->window()->winId());
+        const QRect vr(edit->viewport()->mapTo(edit->window(), QPoint(0, 0)),
+                       edit->viewport()->size());
+        return window
+            .copy(QRect(vr.topLeft() * window.devicePixelRatio(),
+                        vr.size() * window.devicePixelRatio()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto fullPaint = [&] {
+        return edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::function<void()> steps[] = {
+        [&] { QTest::keyClicks(edit.get(), "typed"); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Backspace); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Right); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Down); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_End, Qt::ShiftModifier); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Down, Qt::ShiftModifier); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Up, Qt::ShiftModifier); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Left); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Return); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Backspace); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Home); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Backspace); }, // joins two lines
+        [&] { QTest::keyClicks(edit.get(), std::string(30, 'w').c_str()); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_Delete); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_PageDown); },
+        [&] { edit->setSelection(300, 200); },
+        [&] { QTest::keyClicks(edit.get(), "z"); },
+        [&] { edit->undo(); },
+        [&] { QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier); },
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        s();
+        QApplication::processEvents();
+        QVERIFY2(onScreen() == fullPaint(), qPrintable(QString("after step %1").arg(step)));
+        ++step;
+    }
+    QApplication::setCursorFlashTime(flash);
+}
 
 void DosTextEditTest::wordWrapKeepsCaretLineInView() {
     QVERIFY(!edit->wordWrap());

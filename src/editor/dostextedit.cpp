@@ -155,7 +155,7 @@ struct DosTextEdit::Private {
     void replaceSelection(std::string_view bytes, bool typing) {
         replace(selStart(), selEnd() - selStart(), bytes, typing);
     }
-    void afterTextChange(Position from);
+    void afterTextChange();
     void replaceDocument(Document&& document);
     void typeText(const QString& text);
     Position nextWord(Position p) const;
@@ -524,6 +524,14 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
                                    bool typing) {
     if (length <= 0 && bytes.empty())
         return;
+    // Does the edit change where lines break? Then every row below may move.
+    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+    bool lineBreaks = hasBreak(bytes);
+    if (length > 0 && !lineBreaks) {
+        lineBreaks = length > 4096 || hasBreak(doc.text(start, length)) ||
+                     (start > 0 && start + length < doc.length() && at(start - 1) == '\r' &&
+                      at(start + length) == '\n'); // a CR and an LF come together
+    }
     if (!typing)
         doc.endTypingRun();
     const bool group = length > 0 && !bytes.empty();
@@ -542,20 +550,17 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
         top = top >= start + length ? top - length + Position(bytes.size()) : start;
     caret = anchor = start + Position(bytes.size());
     desiredColumn = -1;
-    const bool breaks = bytes.find_first_of("\r\n") != std::string_view::npos ||
-                        length > 0; // an erase may have joined lines
-    afterTextChange(start);
-    if (!breaks && !wrap) {
-        // Only the edited row changes.
-        updatePositions(start, start);
-    } else {
+    afterTextChange();
+    if (lineBreaks)
         q->viewport()->update();
-    }
+    else if (!wrap)
+        updatePositions(start, start); // only the edited row changes
+    else
+        updatePositions(start, doc.length()); // the rest of the line may rewrap
 }
 
 // After any change of the bytes: the view's top, the caret and the signals.
-void DosTextEdit::Private::afterTextChange(Position from) {
-    (void)from;
+void DosTextEdit::Private::afterTextChange() {
     top = layout.lineAt(std::min(top, doc.length())).start;
     caret = normalize(caret);
     anchor = normalize(anchor);
@@ -727,7 +732,7 @@ void DosTextEdit::clear() {
     d->top = 0;
     d->hcol = 0;
     viewport()->update();
-    d->afterTextChange(0);
+    d->afterTextChange();
 }
 
 void DosTextEdit::undo() {
@@ -738,7 +743,7 @@ void DosTextEdit::undo() {
     d->caret = d->anchor = r.start + r.length;
     d->desiredColumn = -1;
     viewport()->update();
-    d->afterTextChange(r.start);
+    d->afterTextChange();
 }
 
 void DosTextEdit::redo() {
@@ -749,7 +754,7 @@ void DosTextEdit::redo() {
     d->caret = d->anchor = r.start + r.length;
     d->desiredColumn = -1;
     viewport()->update();
-    d->afterTextChange(r.start);
+    d->afterTextChange();
 }
 
 void DosTextEdit::cut() {
