@@ -319,6 +319,9 @@ void DocumentTest::undoSteps_data() {
     QTest::newRow("backspace over CR LF")
         << QByteArray("ab\r\ncd") << QStringList{"e5:1", "e4:1", "e2:2", "e1:1"} << QByteArray("a")
         << QStringList{"ab\r\ncd"};
+    QTest::newRow("backspace after erasing a line break")
+        << QByteArray("ab\r\ncd") << QStringList{"e2:2", "e1:1", "e0:1"} << QByteArray("cd")
+        << QStringList{"ab\r\ncd"};
     QTest::newRow("delete run") << QByteArray("abcdef") << QStringList{"e1:1", "e1:1", "e1:1"}
                                 << QByteArray("aef") << QStringList{"abcdef"};
     QTest::newRow("delete then backspace")

@@ -115,13 +115,20 @@ void saveDocument(const Document& document, const QString& path) {
     // file in its place.
     struct stat st {};
     const QByteArray name = QFile::encodeName(target);
-    if (target.isEmpty() || QFileInfo(target).isSymLink() ||
-        (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)))
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    if (target.isEmpty() || QFileInfo(target).isSymLink() || (exists && !S_ISREG(st.st_mode)))
         throw cannotCreate(path);
 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotCreate(path);
+    if (exists) {
+        // The new file takes the old one's owner and mode bits exactly. QSaveFile copies the
+        // mode through Qt's permission flags, where for root a read-only 0444 comes out 0644.
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        [[maybe_unused]] const int owned = ::fchown(file.handle(), st.st_uid, st.st_gid);
+        [[maybe_unused]] const int moded = ::fchmod(file.handle(), st.st_mode & 07777);
+    }
     for (Position pos = 0; pos < document.length();) {
         const std::string_view chunk = document.chunk(pos);
         if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size())) {
