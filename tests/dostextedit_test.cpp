@@ -750,6 +750,12 @@ void DosTextEditTest::extremeFontSizes() {
     edit->setWordWrap(false);
     QVERIFY(!edit->viewport()->grab().isNull());
     QVERIFY(edit->cellSize().width() >= 1 && edit->cellSize().height() >= 1);
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("p.pdf"));
+    edit->print(&printer);
+    QVERIFY(QFileInfo(dir.filePath("p.pdf")).size() > 0);
     edit->setFontPointSize(12);
     QCOMPARE(edit->fontPointSize(), 12);
     QCOMPARE(edit->textFont().pixelSize(), 16);

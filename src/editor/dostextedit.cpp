@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using glyphpainter::CellMetrics;
 
@@ -872,9 +873,10 @@ QString DosTextEdit::clipboardMimeType() {
 }
 
 void DosTextEdit::print(QPrinter* printer) const {
-    const int px =
-        std::clamp(int(std::lround(d->pointSize * 96.0 / 72.0)), kMinPixelSize, kMaxPixelSize);
-    printDocument(d->doc, px, printer);
+    // The size drawn on screen, clamped the same way, at the design's 96 dpi.
+    const double px =
+        std::clamp(d->pointSize * 96.0 / 72.0, double(kMinPixelSize), double(kMaxPixelSize));
+    printDocument(d->doc, int(std::lround(px)), printer);
 }
 
 // ----------------------------------------------------------------------------------------
