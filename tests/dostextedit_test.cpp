@@ -653,9 +653,9 @@ void DosTextEditTest::signalsOnEveryChange() {
 // --- Painting
 
 void DosTextEditTest::paintsBytesThroughTheGlyphTable() {
-    // Bytes whose glyphs differ from their Latin-1 reading.
-    const std::string bytes = "\x01\x82\x9B\xE0\xEA\xF4 AZ\x15";
-    const QString glyphs = QString::fromUtf8("☺é¢αΩ⌠ AZ§");
+    // Bytes whose glyphs differ from their Latin-1 reading; NUL and 0xFF are blanks.
+    const std::string bytes = std::string("\x01\x82\x9B\xE0\xEA\xF4 AZ\x15\x00\xFF!", 13);
+    const QString glyphs = QString::fromUtf8("☺é¢αΩ⌠ AZ§  !");
     edit->clearFocus(); // no caret in the picture
     edit->setBytes(bytes);
     const QImage shot = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
