@@ -195,7 +195,12 @@ void EditorLayoutTest::longUnwrappedLineColumns() {
     for (int i = 0; i < 5 * 65536 / 10; ++i)
         bytes += i % 7 == 0 ? "ab\tcdefgh" : "abcdefghi ";
     bytes += "\nlast";
-    const Document doc = makeDocument(bytes);
+    Document doc = makeDocument(bytes);
+    // Edits split the bytes into pieces; columns are read across them.
+    for (Position at : {Position(lineStart) + 100000, Position(lineStart) + 7}) {
+        doc.insert(at, "\t\tz");
+        bytes.insert(std::size_t(at), "\t\tz");
+    }
     TextLayout layout(&doc);
     const VisualLine vl = layout.lineAt(Position(lineStart));
     QVERIFY(vl.lineEnd - vl.lineStart > 4 * textlayout::kSegmentBytes);
@@ -214,6 +219,13 @@ void EditorLayoutTest::longUnwrappedLineColumns() {
     }
     QCOMPARE(layout.width(vl, true), naiveColumn(bytes, lineStart, std::size_t(vl.lineEnd)));
     QCOMPARE(layout.width(vl, false), layout.width(vl, true)); // now known
+
+    // An edit far into the line moves every column after it.
+    doc.erase(vl.start + 5, 1);
+    bytes.erase(lineStart + 5, 1);
+    const VisualLine after = layout.lineAt(Position(lineStart));
+    QCOMPARE(layout.columnOf(after, after.lineEnd),
+             naiveColumn(bytes, lineStart, std::size_t(after.lineEnd)));
 }
 
 void EditorLayoutTest::editsAreSeen() {

@@ -41,27 +41,27 @@ using namespace textlayout;
 
 namespace {
 
-// Reads bytes of a document in blocks, so that a scan never copies more than it needs.
+// Reads a range of a document piece by piece, without copying.
 class Reader {
 public:
     Reader(const Document& doc, Position pos, Position end) : doc_(doc), pos_(pos), end_(end) {}
-    // The next block, empty at the end.
+    // The next piece, empty at the end.
     std::string_view block() {
-        const Position n = std::min<Position>(kBlock, end_ - pos_);
-        if (n <= 0)
+        if (pos_ >= end_)
             return {};
-        buf_.resize(std::size_t(n));
-        doc_.copy(pos_, n, buf_.data());
-        pos_ += n;
-        return buf_;
+        std::string_view piece = doc_.chunk(pos_);
+        piece =
+            piece.substr(0, std::size_t(std::min<Position>(Position(piece.size()), end_ - pos_)));
+        pos_ += Position(piece.size());
+        if (piece.empty())
+            pos_ = end_; // cannot happen inside the document; never loop on it
+        return piece;
     }
 
 private:
-    static constexpr Position kBlock = 4096;
     const Document& doc_;
     Position pos_;
     Position end_;
-    std::string buf_;
 };
 
 std::string readBytes(const Document& doc, Position start, Position count) {
