@@ -15,7 +15,7 @@
 namespace {
 
 void report(const char* name, double ms) {
-    std::printf("%-32s %10.3f\n", name, ms);
+    std::printf("%s: %.3f\n", name, ms);
 }
 
 double elapsedMs(const QElapsedTimer& t) {
