@@ -65,6 +65,7 @@ private slots:
     void editingKeys_data();
     void editingKeys();
     void pageKeysMoveViewAndCaret();
+    void keysMoveOverWrappedRows();
     void editShortcutsAreNotClaimed();
 
     void mouseClickUsesTheCellGrid_data();
@@ -292,6 +293,38 @@ void DosTextEditTest::pageKeysMoveViewAndCaret() {
     QTest::keyClick(edit.get(), Qt::Key_PageDown, Qt::ShiftModifier);
     QCOMPARE(edit->anchorPosition(), 3);
     QVERIFY(edit->selectionLength() > 0);
+}
+
+void DosTextEditTest::keysMoveOverWrappedRows() {
+    // One logical line of 6-byte words: each row holds whole words and ends after a blank.
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "w" + std::to_string(1000 + i) + " ";
+    edit->setBytes(text + "\r\nnext");
+    edit->setWordWrap(true);
+    edit->setSelection(2, 2);
+    QTest::keyClick(edit.get(), Qt::Key_End);
+    const Position rowEnd = edit->caretPosition(); // before the row's last blank
+    QVERIFY(rowEnd > 0 && rowEnd < 2400);
+    QCOMPARE(rowEnd % 6, 5);
+    QCOMPARE(text[std::size_t(rowEnd)], ' ');
+    QTest::keyClick(edit.get(), Qt::Key_Right);
+    const Position row2 = rowEnd + 1;
+    QCOMPARE(edit->caretPosition(), row2);
+    QTest::keyClick(edit.get(), Qt::Key_End);
+    QTest::keyClick(edit.get(), Qt::Key_Home);
+    QCOMPARE(edit->caretPosition(), row2); // the row's start, not the line's
+    edit->setSelection(2, 2);
+    QTest::keyClick(edit.get(), Qt::Key_Down);
+    QCOMPARE(edit->caretPosition(), row2 + 2);
+    QTest::keyClick(edit.get(), Qt::Key_Up);
+    QCOMPARE(edit->caretPosition(), 2);
+    QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edit.get(), Qt::Key_Up);
+    QTest::keyClick(edit.get(), Qt::Key_Home);
+    const Position lastRow = edit->caretPosition(); // the last row of the long line
+    QVERIFY(lastRow > 2000 && lastRow < 2400);
+    QCOMPARE(lastRow % 6, 0);
 }
 
 void DosTextEditTest::editShortcutsAreNotClaimed() {
