@@ -220,12 +220,28 @@ void EditorLayoutTest::longUnwrappedLineColumns() {
     QCOMPARE(layout.width(vl, true), naiveColumn(bytes, lineStart, std::size_t(vl.lineEnd)));
     QCOMPARE(layout.width(vl, false), layout.width(vl, true)); // now known
 
-    // An edit far into the line moves every column after it.
-    doc.erase(vl.start + 5, 1);
-    bytes.erase(lineStart + 5, 1);
-    const VisualLine after = layout.lineAt(Position(lineStart));
-    QCOMPARE(layout.columnOf(after, after.lineEnd),
-             naiveColumn(bytes, lineStart, std::size_t(after.lineEnd)));
+    // Edits move the columns after them: whether told of them (keeping what lies before)
+    // or not (dropping everything).
+    struct Edit {
+        Position at;
+        Position erase;
+        std::string insert;
+        bool told;
+    };
+    const Position far = vl.lineEnd - 1000;
+    for (const Edit& e :
+         {Edit{far, 0, "\t\t", true}, Edit{far - 3, 2, "x", true}, Edit{vl.start + 5, 1, "", false},
+          Edit{vl.start + 9, 0, "\t", true}, Edit{vl.lineEnd - 1, 0, "\nbreak", true}}) {
+        const std::uint64_t before = doc.revision();
+        doc.erase(e.at, e.erase);
+        doc.insert(e.at, e.insert);
+        bytes.replace(std::size_t(e.at), std::size_t(e.erase), e.insert);
+        if (e.told)
+            layout.noteEdit(e.at, before);
+        const VisualLine after = layout.lineAt(Position(lineStart));
+        for (Position p : {after.lineEnd - 5000, after.lineEnd})
+            QCOMPARE(layout.columnOf(after, p), naiveColumn(bytes, lineStart, std::size_t(p)));
+    }
 }
 
 void EditorLayoutTest::editsAreSeen() {

@@ -535,6 +535,7 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
     }
     if (!typing)
         doc.endTypingRun();
+    const std::uint64_t revision = doc.revision();
     const bool group = length > 0 && !bytes.empty();
     if (group)
         doc.beginUndoGroup();
@@ -546,6 +547,7 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
         doc.endUndoGroup();
     if (!typing)
         doc.endTypingRun();
+    layout.noteEdit(start, revision);
     // Keep the text under the view's top where it was.
     if (top > start)
         top = top >= start + length ? top - length + Position(bytes.size()) : start;

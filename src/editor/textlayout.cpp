@@ -119,6 +119,23 @@ void TextLayout::setWrapWidth(Column width) {
     breakCache_.clear();
 }
 
+void TextLayout::noteEdit(Position pos, std::uint64_t before) {
+    if (cacheDocument_ != doc_ || cacheRevision_ != before) {
+        dropStaleCaches();
+        return;
+    }
+    breakCache_.clear();
+    // A long line that starts before the edit keeps the columns of its segments that start
+    // there too: they depend only on the bytes before them.
+    columnCache_.remove_if([&](const ColumnCache& c) { return c.lineStart > pos; });
+    for (ColumnCache& c : columnCache_) {
+        const auto keep = std::size_t((pos - c.lineStart) / kSegmentBytes) + 1;
+        if (c.columns.size() > keep)
+            c.columns.resize(keep);
+    }
+    cacheRevision_ = doc_->revision();
+}
+
 void TextLayout::dropStaleCaches() const {
     if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision()) {
         breakCache_.clear();
