@@ -53,6 +53,20 @@ double loadAndPaint(DosTextEdit& edit, const QString& path) {
     return elapsedMs(t);
 }
 
+// The median time of a typed character, with its edit and repaint, at the caret.
+double keystroke(DosTextEdit& edit) {
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        press(&edit, Qt::Key_X, {}, QStringLiteral("x"));
+        settle();
+        times.push_back(elapsedMs(t));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double ctrlEnd(DosTextEdit& edit) {
     edit.setSelection(0, 0);
     settle();
@@ -81,16 +95,7 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
         const Position middle = edit->document().lineStart(edit->lineCount() / 2) + 40;
         edit->setSelection(middle, middle);
         settle();
-        std::vector<double> times;
-        for (int i = 0; i < 21; ++i) {
-            QElapsedTimer t;
-            t.start();
-            press(edit.get(), Qt::Key_X, {}, QStringLiteral("x"));
-            settle();
-            times.push_back(elapsedMs(t));
-        }
-        std::sort(times.begin(), times.end());
-        report("keystroke_ms", times[times.size() / 2]);
+        report("keystroke_ms", keystroke(*edit));
 
         report("ctrl_end_ms", ctrlEnd(*edit));
 
@@ -107,11 +112,13 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
         auto edit = makeEditor();
         report("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
         report("long_line_ctrl_end_ms", ctrlEnd(*edit));
+        report("long_line_keystroke_ms", keystroke(*edit)); // at the line's end
 
         auto wrapped = makeEditor();
         wrapped->setWordWrap(true);
         report("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
         report("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
+        report("long_line_wrap_keystroke_ms", keystroke(*wrapped));
     }
     std::fflush(stdout);
 }
