@@ -36,9 +36,15 @@ public:
     // --- Editing commands
     void undo();
     void redo();
+    // Cut and copy put the selection on the clipboard twice: as text/plain (each byte as its
+    // glyph, line breaks as "\n") and as the raw bytes (clipboardMimeType()). Without a
+    // selection they do nothing.
     void cut();
     void copy() const;
-    void paste(); // does nothing when the clipboard holds no text
+    // Replaces the selection with the clipboard's raw bytes when present, else with its text
+    // mapped back through the glyph table (line breaks in the document's convention, "?"
+    // for a character without a DOS glyph). Does nothing when the clipboard holds no text.
+    void paste();
     void selectAll();
 
     // --- Caret and selection, as byte offsets
