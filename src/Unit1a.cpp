@@ -322,14 +322,16 @@ void TForm1::New1Click() {
     CurrentFileName.clear();
 }
 
-// The dialog is the same for the whole run, so it opens where it was last used. A load
-// that fails throws before anything changes: the text and the name stay as they were.
+// The dialog is the same for the whole run and opens next time in the folder of the file
+// chosen now, however the name was given. A load that fails throws before anything
+// changes: the text and the name stay as they were.
 void TForm1::Rpen1Click() {
     if (OpenDialog->exec() != QDialog::Accepted)
         return;
     const QString path = OpenDialog->selectedFiles().value(0);
     if (path.isEmpty())
         return;
+    OpenDialog->setDirectory(QFileInfo(path).absolutePath());
     Memo->loadFile(path);
     CurrentFileName = path;
 }

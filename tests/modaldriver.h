@@ -19,12 +19,7 @@ class ModalDriver : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
 
-    ModalDriver() {
-        // Polled: a zero-time timer fires inside the dialog's own loop as soon as it runs.
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.start();
-    }
+    ModalDriver() { schedule(); }
 
     void expect(Handler h) { handlers_.push_back(std::move(h)); }
 
@@ -32,7 +27,7 @@ public:
     // (accepting), or cancels when `path` is null.
     void expectFileDialog(const QString& path, QString* offeredName = nullptr,
                           QString* folder = nullptr) {
-        expect([=](QWidget* w) {
+        expect([=, this](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog) {
                 unexpected_ += QStringLiteral("wanted a file dialog, got %1; ")
@@ -40,17 +35,21 @@ public:
                 w->close();
                 return;
             }
-            if (offeredName) {
-                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (offeredName)
                 *offeredName = edit ? edit->text() : QStringLiteral("<no name field>");
-            }
             if (folder)
                 *folder = dialog->directory().absolutePath();
             if (path.isNull()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(path);
-                dialog->accept();
+                // Typed into the name field, as a user does (selectFile() leaves a focused
+                // field alone).
+                if (edit)
+                    edit->setText(path);
+                else
+                    dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
             }
         });
     }
@@ -58,7 +57,7 @@ public:
     // A message box: records its text and presses `button` (its default button when
     // NoButton).
     void expectMessage(QString* text, QMessageBox::StandardButton button = QMessageBox::NoButton) {
-        expect([=](QWidget* w) {
+        expect([=, this](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box) {
                 unexpected_ += QStringLiteral("wanted a message box, got %1; ")
@@ -68,8 +67,8 @@ public:
             }
             if (text)
                 *text = box->text();
-            QAbstractButton* b = button == QMessageBox::NoButton ? box->defaultButton()
-                                                                  : box->button(button);
+            QAbstractButton* b =
+                button == QMessageBox::NoButton ? box->defaultButton() : box->button(button);
             if (!b && !box->buttons().isEmpty())
                 b = box->buttons().first();
             if (b)
@@ -85,7 +84,16 @@ public:
     QString unexpected() const { return unexpected_; }
 
 private:
+    // Polled by single-shot timers, which fire inside a dialog's own loop as soon as it runs.
+    // Each poll arms the next one first: a handler may itself run into a nested dialog (the
+    // overwrite question inside a file dialog's accept), and Qt never fires a timer again
+    // while its own slot still runs.
+    void schedule() {
+        QTimer::singleShot(5, this, [this] { poll(); });
+    }
+
     void poll() {
+        schedule();
         // A dialog still open after its handler (a folder typed into a file dialog opens the
         // folder) goes to the next handler.
         QWidget* w = QApplication::activeModalWidget();
@@ -110,7 +118,6 @@ private:
         return w->windowTitle();
     }
 
-    QTimer timer_;
     std::deque<Handler> handlers_;
     QString unexpected_;
 };

@@ -1,0 +1,10 @@
+# The File and Edit commands through the real window: file dialogs, the clipboard (in
+# process, and the real X clipboard against xclip), the menu state, the clipboard poller and
+# printing on the real CUPS PDF printer. Each program runs in a folder of its own, because the
+# window keeps Scrivora.cfg beside the running executable.
+function(scrivora_commands_test name)
+  scrivora_test(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.d)
+endfunction()
+
+scrivora_commands_test(filecommands SOURCES filecommands.cpp modaldriver.h LINK scrivora_app OFFSCREEN)

@@ -1,0 +1,446 @@
+// The File commands through the real window and Qt's real file dialogs: the start-up
+// document, New, Open, Save, Save As and Exit, with the failures a user can meet (a FIFO, a
+// device, a folder where a file should be, a file size limit) and what they leave behind.
+#include "Unit1a.h"
+#include "modaldriver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const TForm1& form) {
+    const std::string b = form.Memo->bytes();
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+void setBytes(TForm1& form, const QByteArray& bytes) {
+    form.Memo->setBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+QByteArray allBytes() {
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += char(i);
+    return all + "\r\n\n\r" + all;
+}
+
+} // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir;
+
+    QString at(const QString& name) const { return dir->filePath(name); }
+    // `%1` in a test table stands for the test's temporary folder.
+    QString resolve(const QString& s) const { return QString(s).replace("%1", dir->path()); }
+
+    std::unique_ptr<TForm1> makeForm(const QStringList& arguments) {
+        auto form = std::make_unique<TForm1>(arguments);
+        form->Timer1->stop(); // the clipboard poller plays no part here
+        return form;
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        startDir = QDir::currentPath();
+    }
+
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        QVERIFY(QDir(dir->path()).mkdir("sub"));
+        writeFile(at("a.txt"), "first file\r\n");
+        writeFile(at("b.txt"), "second file\r\n");
+        writeFile(at("-max"), "not an option\n");
+        writeFile(at("sub/doc.txt"), "in a folder\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+    }
+
+    void cleanup() {
+        QDir::setCurrent(startDir);
+        dir.reset();
+    }
+
+    // --- The start-up document
+
+    void startupDocument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<QByteArray>("expectedBytes");
+
+        QTest::newRow("no argument") << QStringList{} << "" << QByteArray();
+        QTest::newRow("a file") << QStringList{"%1/a.txt"} << "%1/a.txt"
+                                << QByteArray("first file\r\n");
+        QTest::newRow("two arguments: only the first")
+            << QStringList{"%1/a.txt", "%1/b.txt"} << "%1/a.txt" << QByteArray("first file\r\n");
+        QTest::newRow("-max is a file name")
+            << QStringList{"-max"} << "-max" << QByteArray("not an option\n");
+        QTest::newRow("-max first, a file second")
+            << QStringList{"-max", "%1/a.txt"} << "-max" << QByteArray("not an option\n");
+        QTest::newRow("missing file keeps its name")
+            << QStringList{"%1/new.txt"} << "%1/new.txt" << QByteArray();
+        QTest::newRow("folder: untitled") << QStringList{"%1/sub"} << "" << QByteArray();
+        QTest::newRow("FIFO: untitled, no hang") << QStringList{"%1/fifo"} << "" << QByteArray();
+        QTest::newRow("device: untitled") << QStringList{"/dev/zero"} << "" << QByteArray();
+    }
+
+    void startupDocument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedName);
+        QFETCH(QByteArray, expectedBytes);
+        for (QString& a : arguments)
+            a = resolve(a);
+
+        ModalDriver dialogs; // any dialog at all would be a fault: load errors are silent
+        auto form = makeForm(arguments);
+        QCOMPARE(CurrentFileName, resolve(expectedName));
+        QCOMPARE(bytesOf(*form), expectedBytes);
+        QCOMPARE(dialogs.unexpected(), QString());
+    }
+
+    void missingStartupFileIsCreatedBySaveWithoutDialog() {
+        ModalDriver dialogs;
+        auto form = makeForm({at("new.txt")});
+        setBytes(*form, "fresh text\r\n");
+        form->Save1->trigger();
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(readFile(at("new.txt")), QByteArray("fresh text\r\n"));
+        QCOMPARE(CurrentFileName, at("new.txt"));
+    }
+
+    // A file that exists but failed to load must not be overwritten by a plain Save.
+    void failedStartupLoadIsNeverSavedOver() {
+        ModalDriver dialogs;
+        auto form = makeForm({at("fifo")});
+        setBytes(*form, "typed\n");
+        dialogs.expectFileDialog(QString()); // Save asks for a name; the user cancels
+        form->Save1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QVERIFY(QFileInfo(at("fifo")).exists() && !QFileInfo(at("fifo")).isFile());
+    }
+
+    // --- Save and Save As ask for a name with only the bare file name preset
+
+    void saveAsksForName_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("steps"); // commands before the last, by entry name
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("offeredName");
+        QTest::addColumn<QByteArray>("savedBytes");
+
+        QTest::newRow("untitled Save behaves as Save As") << QStringList{} << ""
+                                                          << "Save1"
+                                                          << "" << QByteArray("typed\n");
+        QTest::newRow("untitled Save As") << QStringList{} << ""
+                                          << "SaveAs1"
+                                          << "" << QByteArray("typed\n");
+        QTest::newRow("Save As from a folder offers only the name")
+            << QStringList{"%1/sub/doc.txt"} << ""
+            << "SaveAs1"
+            << "doc.txt" << QByteArray("typed\n");
+        QTest::newRow("New after editing, then Save asks") << QStringList{"%1/a.txt"} << "New1"
+                                                           << "Save1"
+                                                           << "" << QByteArray();
+        QTest::newRow("Save As offers nothing after New, though a name was typed before")
+            << QStringList{} << "SaveAs1,New1"
+            << "SaveAs1"
+            << "" << QByteArray();
+    }
+
+    void saveAsksForName() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, steps);
+        QFETCH(QString, command);
+        QFETCH(QString, offeredName);
+        QFETCH(QByteArray, savedBytes);
+        for (QString& a : arguments)
+            a = resolve(a);
+
+        ModalDriver dialogs;
+        auto form = makeForm(arguments);
+        setBytes(*form, "typed\n");
+        const QByteArray before = readFile(at("sub/doc.txt"));
+        for (const QString& step : steps.split(',', Qt::SkipEmptyParts)) {
+            if (step == "SaveAs1")
+                dialogs.expectFileDialog(at("earlier.txt"));
+            form->findChild<QAction*>(step)->trigger();
+        }
+        QString offered, folder;
+        dialogs.expectFileDialog(at("chosen.txt"), &offered, &folder);
+        form->findChild<QAction*>(command)->trigger();
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(offered, offeredName);
+        QVERIFY2(folder != at("sub"), "the folder part of the name was preset");
+        QCOMPARE(CurrentFileName, at("chosen.txt"));
+        QCOMPARE(readFile(at("chosen.txt")), savedBytes);
+        QCOMPARE(readFile(at("sub/doc.txt")), before);
+    }
+
+    void saveAsConfirmsOverwrite_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep") << false;
+    }
+
+    void saveAsConfirmsOverwrite() {
+        QFETCH(bool, replace);
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        setBytes(*form, "new content\n");
+        QString question;
+        dialogs.expectFileDialog(at("b.txt"));
+        dialogs.expectMessage(&question, replace ? QMessageBox::Yes : QMessageBox::No);
+        if (!replace)
+            dialogs.expectFileDialog(QString()); // back in the dialog: cancel
+        form->SaveAs1->trigger();
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QVERIFY2(question.contains("b.txt"), qPrintable(question));
+        QCOMPARE(readFile(at("b.txt")),
+                 replace ? QByteArray("new content\n") : QByteArray("second file\r\n"));
+        QCOMPARE(CurrentFileName, replace ? at("b.txt") : at("a.txt"));
+    }
+
+    void cancelChangesNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Open") << QStringList{"%1/a.txt"} << "Rpen1";
+        QTest::newRow("Save As") << QStringList{"%1/a.txt"} << "SaveAs1";
+        QTest::newRow("Save, untitled") << QStringList{} << "Save1";
+    }
+
+    void cancelChangesNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
+        for (QString& a : arguments)
+            a = resolve(a);
+
+        ModalDriver dialogs;
+        auto form = makeForm(arguments);
+        setBytes(*form, "edited\n");
+        const QString name = CurrentFileName;
+        const QStringList files = QDir(dir->path()).entryList(QDir::AllEntries | QDir::System);
+        dialogs.expectFileDialog(QString());
+        form->findChild<QAction*>(command)->trigger();
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(bytesOf(*form), QByteArray("edited\n"));
+        QCOMPARE(CurrentFileName, name);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System), files);
+        QCOMPARE(readFile(at("a.txt")), QByteArray("first file\r\n"));
+    }
+
+    // --- Bytes in and out unchanged
+
+    void bytesComeBackUnchanged_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("start-up, Save") << "startup";
+        QTest::newRow("Open, Save As") << "open";
+    }
+
+    void bytesComeBackUnchanged() {
+        QFETCH(QString, road);
+        writeFile(at("all.bin"), allBytes());
+        ModalDriver dialogs;
+        std::unique_ptr<TForm1> form;
+        if (road == "startup") {
+            form = makeForm({at("all.bin")});
+            form->Save1->trigger();
+            QCOMPARE(readFile(at("all.bin")), allBytes());
+        } else {
+            form = makeForm({});
+            dialogs.expectFileDialog(at("all.bin"));
+            form->Rpen1->trigger();
+            QCOMPARE(CurrentFileName, at("all.bin"));
+            dialogs.expectFileDialog(at("copy.bin"));
+            form->SaveAs1->trigger();
+            QCOMPARE(readFile(at("copy.bin")), allBytes());
+        }
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(bytesOf(*form), allBytes());
+    }
+
+    // --- Open
+
+    void openReplacesTextAndStartsWhereLastUsed() {
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        dialogs.expectFileDialog(at("sub/doc.txt"));
+        form->Rpen1->trigger();
+        QCOMPARE(bytesOf(*form), QByteArray("in a folder\n"));
+        QCOMPARE(CurrentFileName, at("sub/doc.txt"));
+
+        QString folder;
+        dialogs.expectFileDialog(QString(), nullptr, &folder);
+        form->Rpen1->trigger();
+        QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+    }
+
+    void failedOpenLeavesEverything_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("FIFO") << "%1/fifo";
+        QTest::newRow("device") << "/dev/zero";
+    }
+
+    void failedOpenLeavesEverything() {
+        QFETCH(QString, path);
+        path = resolve(path);
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        setBytes(*form, "edited, not saved\n");
+        QString message;
+        dialogs.expectFileDialog(path);
+        dialogs.expectMessage(&message);
+        form->Rpen1->trigger();
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(message, "Cannot open file " + path + ".");
+        QCOMPARE(bytesOf(*form), QByteArray("edited, not saved\n"));
+        QCOMPARE(CurrentFileName, at("a.txt"));
+    }
+
+    // A folder is never chosen: the dialog opens it instead and stays up.
+    void openOfAFolderKeepsTheDialogUp() {
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        QString folder;
+        dialogs.expectFileDialog(at("sub"));
+        dialogs.expectFileDialog(QString(), nullptr, &folder);
+        form->Rpen1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
+        QCOMPARE(bytesOf(*form), QByteArray("first file\r\n"));
+        QCOMPARE(CurrentFileName, at("a.txt"));
+    }
+
+    // --- Failed saves: the message, the old file whole, the text kept
+
+    void failedSaveLosesNothing_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file size limit") << "limit"
+                                         << "Failed to Save Stream.";
+        QTest::newRow("folder in the way") << "folder"
+                                           << "Cannot create file %1/target.txt.";
+        QTest::newRow("path through a file") << "through"
+                                             << "Cannot create file %1/a.txt/x.";
+    }
+
+    void failedSaveLosesNothing() {
+        QFETCH(QString, way);
+        QFETCH(QString, message);
+        const QByteArray old = "the old content\n";
+        const QByteArray text = QByteArray(4096, 'x') + "\r\n";
+        QString target = at("target.txt");
+        if (way == "through")
+            target = at("a.txt/x");
+        else
+            writeFile(target, old);
+
+        ModalDriver dialogs;
+        auto form = makeForm({target});
+        setBytes(*form, text);
+        if (way == "folder") {
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QDir(dir->path()).mkdir("target.txt"));
+        }
+        QString shown;
+        dialogs.expectMessage(&shown);
+
+        struct rlimit saved {};
+        if (way == "limit") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            struct rlimit small = saved;
+            small.rlim_cur = 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        form->Save1->trigger();
+        if (way == "limit")
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(shown, resolve(message));
+        QCOMPARE(bytesOf(*form), text);
+        QCOMPARE(CurrentFileName, target);
+        if (way == "limit")
+            QCOMPARE(readFile(target), old);
+        else if (way == "folder")
+            QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(readFile(at("a.txt")), QByteArray("first file\r\n"));
+        // Nothing half-written is left beside the target.
+        QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::System);
+        left.sort();
+        QCOMPARE(left, (QStringList{"-max", "a.txt", "b.txt", "fifo"} +
+                        (way == "limit" ? QStringList{"target.txt"} : QStringList{})));
+    }
+
+    // --- New and Exit
+
+    void newEmptiesTextAndNameAsAnUndoableEdit() {
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        form->New1->trigger();
+        QCOMPARE(bytesOf(*form), QByteArray());
+        QCOMPARE(CurrentFileName, QString());
+        QVERIFY(form->Undo1->isEnabled() && form->Undo2->isEnabled());
+        form->Undo1->trigger();
+        QCOMPARE(bytesOf(*form), QByteArray("first file\r\n"));
+        QCOMPARE(dialogs.unexpected(), QString());
+    }
+
+    // Exit takes the close box's road: the settings are written and the window goes.
+    void exitClosesTheWindowAndSavesSettings() {
+        const QString settings = QCoreApplication::applicationDirPath() + "/Scrivora.cfg";
+        QFile::remove(settings);
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        setBytes(*form, "not saved\n");
+        form->Exit1->trigger();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(QFileInfo(settings).size(), 12);
+        QCOMPARE(readFile(at("a.txt")), QByteArray("first file\r\n"));
+        QCOMPARE(dialogs.unexpected(), QString());
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "filecommands.moc"
