@@ -97,6 +97,7 @@ private slots:
     void scrollingByBarAndWheel();
 
     void printsAllPages();
+    void printFailureIsReported();
 
 private:
     std::unique_ptr<DosTextEdit> edit;
@@ -981,6 +982,16 @@ void DosTextEditTest::printsAllPages() {
         QCOMPARE(perPage[i], rowsPerPage);
     QCOMPARE(pages, (int(printed.size()) + rowsPerPage - 1) / rowsPerPage);
     QVERIFY(pages >= 2);
+}
+
+void DosTextEditTest::printFailureIsReported() {
+    QTemporaryDir dir;
+    edit->setBytes("text");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("missing/folder/out.pdf"));
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    QVERIFY_THROWS_EXCEPTION(ScrivoraError, edit->print(&printer));
 }
 
 QTEST_MAIN(DosTextEditTest)

@@ -42,7 +42,8 @@ void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) 
     int row = 0;
     auto newRow = [&] {
         if (++row == rows) {
-            printer->newPage();
+            if (!printer->newPage())
+                throw ScrivoraError("Printing failed");
             row = 0;
         }
     };

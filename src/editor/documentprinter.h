@@ -9,5 +9,6 @@
 class QPrinter;
 
 // `screenPixelSize`: the editor's font height in pixels at 96 dpi. Throws ScrivoraError
-// "Cannot start printing" when the printer cannot be opened.
+// "Cannot start printing" when the printer cannot be opened, "Printing failed" when it
+// stops taking pages.
 void printDocument(const Document& document, int screenPixelSize, QPrinter* printer);

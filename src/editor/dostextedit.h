@@ -64,7 +64,7 @@ public:
     void setFontPointSize(int points);
 
     // Prints the whole document on the printer's printable page, page after page. Throws
-    // ScrivoraError when the printer cannot be opened.
+    // ScrivoraError when the printer cannot be opened or fails on the way.
     void print(QPrinter* printer) const;
 
     // --- For the owner and for tests
