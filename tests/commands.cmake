@@ -8,3 +8,4 @@ function(scrivora_commands_test name)
 endfunction()
 
 scrivora_commands_test(filecommands SOURCES filecommands.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+scrivora_commands_test(editcommands SOURCES editcommands.cpp LINK scrivora_app OFFSCREEN)
