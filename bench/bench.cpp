@@ -1,1 +1,288 @@
-int main() { return 0; }
+// Scrivora's benchmark. It generates, in a temporary folder, a file of the size asked for
+// (in MiB, default 1024) made of 80-byte CR LF lines, and measures the document model on it
+// next to plain reads and writes of the same bytes; then the editor control's figures.
+// Each figure is one `name: value` line. The goals, on a warm page cache:
+//   load_vs_read_ratio <= 1.3          loading with the line index vs. a plain read
+//   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
+//   edit_middle_us <= 50               one byte inserted in the middle, and undone
+//   save_vs_write_ratio <= 1.3         saving vs. a plain write of the same bytes
+// Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
+#include "document.h"
+#include "documentfile.h"
+#include "editorbench.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void figure(const char* name, double value) {
+    std::printf("%s: %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+void die(const char* what) {
+    std::perror(what);
+    std::exit(1);
+}
+
+// --- The process's memory
+
+// The peak resident size so far, in MiB (VmHWM).
+double peakRssMib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak at the present resident size, so that a figure is not the peak of an
+// earlier step. Returns false where the kernel cannot.
+bool resetPeakRss() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// --- Test files
+
+// `size` bytes of 80-byte lines (78 characters and CR LF), each a little different.
+void generateLines(const QString& path, Position size) {
+    std::string block;
+    const int linesPerBlock = 13107; // about 1 MiB
+    for (int i = 0; i < linesPerBlock; ++i) {
+        char line[81];
+        std::snprintf(line, sizeof line, "%07d %-70.*s\r\n", i, 70 - i % 50,
+                      "The quick brown fox jumps over the lazy dog; pack my box with five dozen.");
+        block += line;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        die("generating the test file");
+    for (Position written = 0; written < size;) {
+        const Position n = std::min<Position>(size - written, Position(block.size()));
+        if (f.write(block.data(), n) != n)
+            die("generating the test file");
+        written += n;
+    }
+}
+
+// `size` bytes of words and spaces, without a single line break.
+void generateLongLine(const QString& path, Position size) {
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        die("generating the long-line file");
+    for (Position written = 0; written < size;) {
+        const Position n = std::min<Position>(size - written, Position(block.size()));
+        if (f.write(block.data(), n) != n)
+            die("generating the long-line file");
+        written += n;
+    }
+}
+
+// --- Baselines: what the system does without us
+
+// Reads the whole file into one buffer allocated for its size, in one read call after
+// another: the least any loader has to do.
+double plainReadMs(const QString& path) {
+    const auto start = Clock::now();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        die("plain read");
+    auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(st.st_size));
+    for (Position done = 0; done < st.st_size;) {
+        const ssize_t n = ::read(fd, buffer.get() + done, std::size_t(st.st_size - done));
+        if (n <= 0)
+            die("plain read");
+        done += n;
+    }
+    ::close(fd);
+    const double ms = msSince(start);
+    buffer.reset();
+    return ms;
+}
+
+// Writes the document's bytes over `path`; with `sync`, also waits until they are on disk,
+// as an atomic save must before it renames its file into place.
+double plainWriteMs(const Document& doc, const QString& path, bool sync) {
+    const auto start = Clock::now();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        die("plain write");
+    for (Position pos = 0; pos < doc.length();) {
+        const std::string_view c = doc.chunk(pos);
+        for (std::size_t done = 0; done < c.size();) {
+            const ssize_t n = ::write(fd, c.data() + done, c.size() - done);
+            if (n <= 0)
+                die("plain write");
+            done += std::size_t(n);
+        }
+        pos += Position(c.size());
+    }
+    if (sync && ::fsync(fd) != 0)
+        die("plain write");
+    ::close(fd);
+    return msSince(start);
+}
+
+// --- The document model
+
+// Loading: the plain read, the load with its line index, and the memory the load takes.
+// Reads and loads take turns, and the best time of each counts: the machine may be shared.
+Document benchLoad(const QString& path, Position fileBytes) {
+    const double fileMib = double(fileBytes) / (1 << 20);
+    figure("file_mib", fileMib);
+    plainReadMs(path); // warms the page cache
+    bool peakReset = true;
+    double readMs = 1e300, loadMs = 1e300, baseMib = 0, peakMib = 0;
+    Document doc;
+    for (int i = 0; i < 5; ++i) {
+        doc = Document(); // never a loaded document and a plain read at once
+        readMs = std::min(readMs, plainReadMs(path));
+        peakReset = resetPeakRss() && peakReset;
+        baseMib = std::max(baseMib, peakRssMib());
+        const auto start = Clock::now();
+        doc = loadDocument(path);
+        loadMs = std::min(loadMs, msSince(start));
+        peakMib = std::max(peakMib, peakRssMib());
+    }
+    if (!peakReset)
+        std::printf("note: cannot reset the peak memory figure; it includes the plain read\n");
+    figure("plain_read_ms", readMs);
+    figure("load_ms", loadMs);
+    figure("load_vs_read_ratio", loadMs / readMs);
+    figure("lines", double(doc.lineCount()));
+    figure("rss_before_load_mib", baseMib);
+    figure("peak_rss_mib", peakMib);
+    figure("peak_rss_goal_mib", 1.15 * fileMib + 64);
+    figure("peak_rss_over_file_ratio", peakMib / fileMib);
+    return doc;
+}
+
+// Editing: one byte in the middle and its undo, many times; a run of typing; and the price
+// of an edit far from an edit that was not undone (the line index catches up in between).
+void benchEdit(Document& doc) {
+    const Position middle = doc.lineStart(doc.lineCount() / 2) + 40;
+    const Position length = doc.length();
+    std::vector<double> us;
+    for (int i = 0; i < 2000; ++i) {
+        const auto start = Clock::now();
+        doc.insert(middle, "x");
+        doc.undo();
+        us.push_back(msSince(start) * 1000);
+    }
+    if (doc.length() != length)
+        die("edit and undo changed the length");
+    const double first = us.front();
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (const double u : us)
+        sum += u;
+    figure("edit_middle_us", sum / double(us.size()));
+    figure("edit_middle_first_us", first);
+    figure("edit_middle_median_us", us[us.size() / 2]);
+    figure("edit_middle_max_us", us.back());
+
+    const int keys = 1000;
+    auto start = Clock::now();
+    for (Position i = 0, pos = middle; i < keys; ++i) {
+        const std::string_view key = i % 40 == 39 ? "\r\n" : "y";
+        doc.insert(pos, key);
+        pos += Position(key.size());
+    }
+    figure("typing_middle_us_per_key", msSince(start) * 1000 / keys);
+    start = Clock::now();
+    doc.undo();
+    figure("undo_typing_run_us", msSince(start) * 1000);
+
+    doc.insert(middle, "z");
+    start = Clock::now();
+    doc.insert(doc.length() / 4, "w");
+    figure("edit_quarter_after_middle_us", msSince(start) * 1000);
+    doc.undo();
+    doc.undo();
+    if (doc.length() != length)
+        die("the edits were not all undone");
+}
+
+// Saving: QSaveFile writes beside the target, syncs it to disk and renames it into place.
+// The fair plain write is synced too; the unsynced one is printed beside it.
+void benchSave(const Document& doc, const QString& dir) {
+    const QString plain = dir + "/plain.out";
+    const QString saved = dir + "/saved.out";
+    double writeMs = 1e300, writeNoSyncMs = 1e300, saveMs = 1e300;
+    for (int i = 0; i < 3; ++i) { // taking turns, as for loading
+        writeMs = std::min(writeMs, plainWriteMs(doc, plain, true));
+        writeNoSyncMs = std::min(writeNoSyncMs, plainWriteMs(doc, plain, false));
+        const auto start = Clock::now();
+        saveDocument(doc, saved);
+        saveMs = std::min(saveMs, msSince(start));
+    }
+    QFile::remove(plain);
+    if (QFile(saved).size() != doc.length())
+        die("the saved file has the wrong size");
+    QFile::remove(saved);
+    figure("plain_write_ms", writeMs);
+    figure("plain_write_nosync_ms", writeNoSyncMs);
+    figure("save_ms", saveMs);
+    figure("save_vs_write_ratio", saveMs / writeMs);
+    figure("save_vs_write_nosync_ratio", saveMs / writeNoSyncMs);
+}
+
+void benchModel(const QString& linesFile, Position fileBytes, const QString& dir) {
+    Document doc = benchLoad(linesFile, fileBytes);
+    benchEdit(doc);
+    benchSave(doc, dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv); // the editor's figures need one
+    const long long sizeMib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    if (sizeMib <= 0) {
+        std::fprintf(stderr, "usage: scrivora_bench [SIZE_MIB]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        die("temporary folder");
+    const Position fileBytes = Position(sizeMib) << 20;
+    const QString linesFile = dir.filePath("lines.txt");
+    generateLines(linesFile, fileBytes);
+
+    benchModel(linesFile, fileBytes, dir.path());
+
+    const QString longLineFile = dir.filePath("longline.txt");
+    generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
+    runEditorBench(linesFile, longLineFile);
+    return 0;
+}

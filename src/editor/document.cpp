@@ -1,5 +1,5 @@
-// The document: bytes in a piece table, line starts in a partitioning, edits in an undo
-// history; insert and erase are the only two ways in, and both keep all three right.
+// The document: bytes in a piece table, line starts in blocks, edits in an undo history;
+// insert and erase are the only two ways in, and both keep all three right.
 //
 // Why a piece table and not a gap buffer: a gap buffer moves its gap to every edit, so an
 // edit in the middle of a 1 GiB file right after loading copies half a gigabyte. A piece
@@ -11,70 +11,41 @@
 // the read itself and the scan for line ends, done block by block while the block is still
 // in the cache.
 //
-// The line index is a partitioning of the document into lines. A line starts at p > 0 when
-// byte p-1 is an LF, or a CR not followed by an LF (so p is the end or byte p is not an LF).
-// That rule only looks at bytes p-1 and p, so after an insert of n bytes at pos only starts
-// in [pos, pos+n] can differ, and after an erase at pos only the start at pos: each edit
-// removes and re-tests just those, which keeps CR LF pairs that an edit joins or splits
-// right without looking at the rest of the document.
+// The line index (LineStarts, see there why in blocks) keeps the start of every line. A
+// line starts at p > 0 when byte p-1 is an LF, or a CR not followed by an LF (so p is the
+// end or byte p is not an LF). That rule only looks at bytes p-1 and p, so after an insert
+// of n bytes at pos only starts in [pos, pos+n] can differ, and after an erase at pos only
+// the start at pos: each edit removes and re-tests just those, which keeps CR LF pairs that
+// an edit joins or splits right without looking at the rest of the document.
 #include "document.h"
 
 #include "linescan.h"
-#include "partitioning.h"
+#include "linestarts.h"
 #include "piecetable.h"
 #include "undohistory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-// A growing malloc'd array of line starts, handed over whole to the line index.
-struct StartList {
-    Position* data = nullptr;
-    Position size = 0;
-    Position capacity = 0;
+// Feeds the line starts of a block that sits at `base` in the document to the index.
+// `pendingCR` carries a CR at the end of one block over to the next.
+void scanBlock(LineStarts& lines, const char* block, Position base, Position count,
+               bool& pendingCR) {
+    if (count <= 0)
+        return;
+    if (pendingCR && block[0] != '\n')
+        lines.append(base);
+    pendingCR = scanLineEnds(block, count, [&](Position j) { lines.append(base + j); });
+}
 
-    StartList() = default;
-    StartList(const StartList&) = delete;
-    StartList& operator=(const StartList&) = delete;
-    ~StartList() { std::free(data); }
-
-    void push(Position p) {
-        if (size == capacity)
-            grow();
-        data[size++] = p;
-    }
-    void grow() {
-        // realloc moves big blocks by remapping their pages, so growing never holds two
-        // copies of a large index at once.
-        const Position wanted = capacity ? capacity * 2 : 4096;
-        auto* p =
-            static_cast<Position*>(std::realloc(data, std::size_t(wanted) * sizeof(Position)));
-        if (!p)
-            throw std::bad_alloc();
-        data = p;
-        capacity = wanted;
-    }
-    // Scans the block that sits at `base` in the document. `pendingCR` carries a CR at the
-    // end of one block over to the next.
-    void scan(const char* block, Position base, Position count, bool& pendingCR) {
-        if (count <= 0)
-            return;
-        if (pendingCR && block[0] != '\n')
-            push(base);
-        pendingCR = scanLineEnds(block, count, [&](Position j) { push(base + j); });
-    }
-};
-
-// The convention is the first terminator: it ends the first line. `starts` ends with the
-// length, so the first line has a terminator when there are three entries or more.
-LineBreak detectLineBreak(const char* bytes, const StartList& starts) {
-    if (starts.size < 3)
+// The convention is the first terminator: it ends the first line.
+LineBreak detectLineBreak(const char* bytes, const LineStarts& lines) {
+    if (lines.lines() < 2)
         return LineBreak::CrLf;
-    const Position s = starts.data[1];
+    const Position s = lines.start(1);
     if (bytes[s - 1] == '\r')
         return LineBreak::Cr;
     return s >= 2 && bytes[s - 2] == '\r' ? LineBreak::CrLf : LineBreak::Lf;
@@ -84,18 +55,17 @@ LineBreak detectLineBreak(const char* bytes, const StartList& starts) {
 
 struct Document::Impl {
     PieceTable pieces;
-    Partitioning lines{true};
+    LineStarts lines;
     UndoHistory history;
     LineBreak lineBreak = LineBreak::CrLf;
     std::uint64_t revision = 0;
 
     Impl() = default;
-    // `starts` holds the line starts of the bytes and, last, their length.
-    Impl(std::unique_ptr<char[]> bytes, Position size, StartList& starts)
-        : lineBreak(detectLineBreak(bytes.get(), starts)) {
-        pieces = PieceTable(std::move(bytes), size);
-        lines = Partitioning(starts.data, starts.size, starts.capacity);
-        starts.data = nullptr;
+    // `lines` is the index of the bytes, its end set to their length.
+    Impl(std::unique_ptr<char[]> bytes, Position size, LineStarts&& index)
+        : pieces(std::move(bytes), size), lines(std::move(index)) {
+        if (size > 0)
+            lineBreak = detectLineBreak(pieces.chunk(0).data(), lines);
     }
 
     bool isLineStart(Position p) const {
@@ -121,30 +91,28 @@ void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
         after != '\n')
         found.push_back(pos + count);
 
-    lines.reserveExtra(Position(found.size()));
-    pieces.insert(pos, bytes); // the last step that can fail
-    Position line = lines.partitionFromPosition(pos);
-    if (pos > 0 && lines.positionFromPartition(line) == pos) {
-        lines.removePartitions(line, 1);
+    pieces.insert(pos, bytes);
+    Position line = lines.lineOf(pos);
+    if (pos > 0 && lines.start(line) == pos) {
+        lines.remove(line, 1);
         --line;
     }
-    lines.insertText(line, count);
-    lines.insertPartitions(line + 1, found.data(), Position(found.size()));
+    lines.shift(line, count);
+    lines.insert(line + 1, found.data(), Position(found.size()));
     ++revision;
 }
 
 void Document::Impl::basicErase(Position pos, Position count) {
     // Starts in [pos, pos + count] go: their byte before is erased, or (at pos) the byte after.
-    const Position line = lines.partitionFromPosition(pos);
-    const Position first = pos > 0 && lines.positionFromPartition(line) == pos ? line : line + 1;
-    const Position last = lines.partitionFromPosition(pos + count);
-    lines.reserveExtra(1);
-    pieces.erase(pos, count); // the last step that can fail
+    const Position line = lines.lineOf(pos);
+    const Position first = pos > 0 && lines.start(line) == pos ? line : line + 1;
+    const Position last = lines.lineOf(pos + count);
+    pieces.erase(pos, count);
     if (last >= first)
-        lines.removePartitions(first, last - first + 1);
-    lines.insertText(first - 1, -count);
+        lines.remove(first, last - first + 1);
+    lines.shift(first - 1, -count);
     if (pos > 0 && isLineStart(pos))
-        lines.insertPartition(first, pos);
+        lines.insert(first, &pos, 1);
     ++revision;
 }
 
@@ -152,14 +120,13 @@ Document::Document() : d(std::make_unique<Impl>()) {}
 
 Document::Document(std::unique_ptr<char[]> bytes, Position size) {
     size = std::max<Position>(size, 0);
-    StartList starts;
-    starts.push(0);
+    LineStarts lines;
     bool pendingCR = false;
-    starts.scan(bytes.get(), 0, size, pendingCR);
+    scanBlock(lines, bytes.get(), 0, size, pendingCR);
     if (pendingCR)
-        starts.push(size);
-    starts.push(size);
-    d = std::make_unique<Impl>(std::move(bytes), size, starts);
+        lines.append(size);
+    lines.setEnd(size);
+    d = std::make_unique<Impl>(std::move(bytes), size, std::move(lines));
 }
 
 Document::Document(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -229,15 +196,15 @@ void Document::erase(Position pos, Position count) {
 // --- Lines
 
 Line Document::lineCount() const {
-    return d->lines.partitions();
+    return d->lines.lines();
 }
 
 Line Document::lineOf(Position pos) const {
-    return d->lines.partitionFromPosition(std::max<Position>(pos, 0));
+    return d->lines.lineOf(std::max<Position>(pos, 0));
 }
 
 Position Document::lineStart(Line line) const {
-    return d->lines.positionFromPartition(line);
+    return d->lines.start(line);
 }
 
 Position Document::lineEnd(Line line) const {
@@ -341,7 +308,7 @@ std::uint64_t Document::revision() const {
 }
 
 bool Document::check() const {
-    if (!d->pieces.check() || !d->lines.check(true) || !d->history.check())
+    if (!d->pieces.check() || !d->lines.check() || !d->history.check())
         return false;
     if (d->lines.end() != length())
         return false;
@@ -373,7 +340,7 @@ struct DocumentBuilder::Impl {
     std::unique_ptr<char[]> buffer;
     Position capacity = 0;
     Position length = 0;
-    StartList starts;
+    LineStarts lines;
     bool pendingCR = false;
 };
 
@@ -382,7 +349,6 @@ DocumentBuilder::DocumentBuilder(Position expectedSize) : d(std::make_unique<Imp
         d->buffer = std::make_unique_for_overwrite<char[]>(std::size_t(expectedSize));
         d->capacity = expectedSize;
     }
-    d->starts.push(0);
 }
 
 DocumentBuilder::~DocumentBuilder() = default;
@@ -399,7 +365,7 @@ char* DocumentBuilder::space(Position count) {
 }
 
 void DocumentBuilder::append(Position count) {
-    d->starts.scan(d->buffer.get() + d->length, d->length, count, d->pendingCR);
+    scanBlock(d->lines, d->buffer.get() + d->length, d->length, count, d->pendingCR);
     d->length += count;
 }
 
@@ -409,7 +375,8 @@ Position DocumentBuilder::length() const {
 
 Document DocumentBuilder::finish() {
     if (d->pendingCR)
-        d->starts.push(d->length);
-    d->starts.push(d->length);
-    return Document(std::make_unique<Document::Impl>(std::move(d->buffer), d->length, d->starts));
+        d->lines.append(d->length);
+    d->lines.setEnd(d->length);
+    return Document(
+        std::make_unique<Document::Impl>(std::move(d->buffer), d->length, std::move(d->lines)));
 }

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr Position kBlock = Position(1) << 20;  // a block stays in the cache until it is scanned
-constexpr Position kProbe = Position(64) << 10; // reading on past the size the file had
+constexpr Position kProbe = Position(16) << 10; // reading on past the size the file had
 
 ScrivoraError cannotOpen(const QString& path) {
     return ScrivoraError(("Cannot open file " + path).toStdString());
@@ -82,18 +83,23 @@ Document loadDocument(const QString& path) {
         throw loadFailed();
     try {
         DocumentBuilder builder(size);
+        char probe[kProbe];
         for (;;) {
-            // Up to the size the file had; then on in small reads, as some files (in /proc)
-            // say they are empty and are not, and others grow while they are read.
+            // Up to the size the file had, straight into the document's buffer; then on into
+            // a small buffer, as some files (in /proc) say they are empty and are not, and
+            // others grow while they are read. Only then does the document's buffer grow.
             const Position left = size - builder.length();
-            const Position want = left > 0 ? std::min(left, kBlock) : kProbe;
-            const ssize_t n = ::read(fd, builder.space(want), std::size_t(want));
+            char* const into = left > 0 ? builder.space(std::min(left, kBlock)) : probe;
+            const ssize_t n =
+                ::read(fd, into, std::size_t(left > 0 ? std::min(left, kBlock) : kProbe));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 throw loadFailed();
             if (n == 0)
                 break;
+            if (into == probe)
+                std::memcpy(builder.space(n), probe, std::size_t(n));
             builder.append(n);
         }
         return builder.finish();

@@ -1,16 +1,15 @@
-// The two containers under the document.
+// The containers under the piece table.
 //
 // GapVector: an array with a gap at the last edit, so that edits near each other cost
-// amortised O(1). Its storage is malloc'd and grows with realloc, which moves large blocks
-// by remapping pages instead of copying them: a 100 MB line index grows without a second
-// copy of itself, and capacity that was never touched takes no memory.
+// amortised O(1). Its elements are trivially copyable, kept in malloc'd storage that grows
+// with realloc.
 //
-// Partitioning: a range [0, end) cut into consecutive parts, kept as the ascending list of
-// part starts followed by the end. An edit shifts every start after it; instead of doing
-// that at once, the shift is kept pending as a "step": starts after `stepPartition_` are
-// stored stale by `stepLength_`. The next edit nearby only moves the step over the few
-// entries between the two places, so typing costs O(1) and finding the part of a position
-// stays a binary search.
+// Partitioning: a range [0, end) cut into consecutive parts (the pieces), kept as the
+// ascending list of part starts followed by the end. An edit shifts every start after it;
+// instead of doing that at once, the shift is kept pending as a "step": starts after
+// `stepPartition_` are stored stale by `stepLength_`. The next edit nearby only moves the
+// step over the few entries between the two places, so typing costs O(1) and finding the
+// part of a position stays a binary search.
 #pragma once
 
 #include "document.h"
@@ -35,16 +34,6 @@ public:
     }
     GapVector(const GapVector&) = delete;
     GapVector& operator=(const GapVector&) = delete;
-
-    // Takes over `data`, a malloc'd array of `capacity` elements whose first `size` are in use.
-    void adopt(T* data, Position size, Position capacity) {
-        std::free(body_);
-        body_ = data;
-        size_ = size;
-        capacity_ = capacity;
-        part1_ = size;
-        gap_ = capacity - size;
-    }
 
     Position size() const { return size_; }
     T valueAt(Position i) const { return i < part1_ ? body_[i] : body_[i + gap_]; }
@@ -138,12 +127,6 @@ public:
         const Position zeros[2] = {0, 0};
         body_.insert(0, zeros, withFirstPart ? 2 : 1);
     }
-    // Takes over `starts`: a malloc'd array of `capacity` positions, of which the first
-    // `size` are in use: the ascending starts of the parts, starting at 0, and the end.
-    Partitioning(Position* starts, Position size, Position capacity) {
-        body_.adopt(starts, size, capacity);
-    }
-
     Position partitions() const { return body_.size() - 1; }
     Position end() const { return positionFromPartition(partitions()); }
 

@@ -1,0 +1,113 @@
+// The line index's block structure, run with tiny blocks so that every split, every emptied
+// block and every edit across block edges happens, against a plain vector of starts.
+#include "linestarts.h"
+
+#include <QtTest>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// The first difference between the index and the reference starts and end, or "".
+QString mismatch(const LineStarts& index, const std::vector<Position>& starts, Position end) {
+    if (!index.check())
+        return "check() failed";
+    if (index.lines() != Position(starts.size()))
+        return QString("lines %1, expected %2").arg(index.lines()).arg(starts.size());
+    if (index.end() != end)
+        return QString("end %1, expected %2").arg(index.end()).arg(end);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const Position line = Position(i);
+        if (index.start(line) != starts[i])
+            return QString("start(%1) = %2, expected %3")
+                .arg(line)
+                .arg(index.start(line))
+                .arg(starts[i]);
+        for (const Position p : {starts[i], starts[i] + 1}) {
+            const auto expected =
+                Position(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+            if (index.lineOf(p) != expected)
+                return QString("lineOf(%1) = %2, expected %3")
+                    .arg(p)
+                    .arg(index.lineOf(p))
+                    .arg(expected);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class LineStartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void randomEdits_data();
+    void randomEdits();
+};
+
+void LineStartsTest::randomEdits_data() {
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<unsigned>("seed");
+    for (const int size : {1, 2, 3, 8}) {
+        QTest::addRow("blocks of %d", size) << size << unsigned(size * 11);
+    }
+}
+
+void LineStartsTest::randomEdits() {
+    QFETCH(int, blockSize);
+    QFETCH(unsigned, seed);
+    std::mt19937 rng(seed);
+    const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
+
+    // Loaded: starts appended in order, 1000 apart.
+    LineStarts index(blockSize);
+    std::vector<Position> ref{0};
+    for (int i = 1; i < 60; ++i) {
+        index.append(i * 1000);
+        ref.push_back(i * 1000);
+    }
+    Position end = 60 * 1000;
+    index.setEnd(end);
+    QCOMPARE(mismatch(index, ref, end), QString());
+
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned kind = rng() % 3;
+        if (kind == 0) { // new starts between two lines, one or a batch
+            const Position line = 1 + below(Position(ref.size()));
+            const Position low = ref[std::size_t(line - 1)];
+            const Position high = line < Position(ref.size()) ? ref[std::size_t(line)] : end + 1;
+            std::vector<Position> fresh;
+            const Position wanted = rng() % 8 == 0 ? 40 : 1 + below(3);
+            for (Position p = low + 1; p < high && Position(fresh.size()) < wanted;
+                 p += 1 + below(3))
+                fresh.push_back(p);
+            index.insert(line, fresh.data(), Position(fresh.size()));
+            ref.insert(ref.begin() + line, fresh.begin(), fresh.end());
+        } else if (kind == 1 && ref.size() > 1) { // starts removed, often across blocks
+            const Position line = 1 + below(Position(ref.size()) - 1);
+            const Position count =
+                1 + below(std::min<Position>(Position(ref.size()) - line, rng() % 8 == 0 ? 30 : 3));
+            index.remove(line, count);
+            ref.erase(ref.begin() + line, ref.begin() + line + count);
+        } else { // the lines after one move: never past the start before them
+            const Position line = below(Position(ref.size()));
+            const Position room =
+                (line + 1 < Position(ref.size()) ? ref[std::size_t(line + 1)] : end) -
+                ref[std::size_t(line)];
+            const Position delta = below(room + 50) - room + 1;
+            if (line + 1 == Position(ref.size()) && end + delta < ref.back())
+                continue;
+            index.shift(line, delta);
+            for (std::size_t i = std::size_t(line) + 1; i < ref.size(); ++i)
+                ref[i] += delta;
+            end += delta;
+        }
+        const QString problem = mismatch(index, ref, end);
+        QVERIFY2(problem.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(problem)));
+    }
+}
+
+QTEST_APPLESS_MAIN(LineStartsTest)
+#include "document_linestarts_test.moc"
