@@ -9,3 +9,7 @@ endfunction()
 
 scrivora_commands_test(filecommands SOURCES filecommands.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
 scrivora_commands_test(editcommands SOURCES editcommands.cpp LINK scrivora_app OFFSCREEN)
+# Needs scripts/test's CUPS with the PDF printer as default, else it skips.
+scrivora_commands_test(printing SOURCES printing.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+set_tests_properties(printing PROPERTIES TIMEOUT 300)
+scrivora_commands_test(printing_noprinter SOURCES printing_noprinter.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
