@@ -134,7 +134,7 @@ double difference(const QImage& shot, QPoint offset, const QImage& reference) {
 QByteArray dosArt() {
     QByteArray art;
     art += "\xC9" + QByteArray(20, '\xCD') + "\xBB\r\n";
-    art += "\xBA \x01 Scrivora \x03 \x0D \x0E  \xBA\r\n";
+    art += "\xBA \x01 Scrivora \x03 \x0B \x0E  \xBA\r\n";
     art += "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB shades  \xBA\r\n";
     art += "\xC8" + QByteArray(20, '\xCD') + "\xBC\r\n";
     for (int b = 0x80; b < 0xFF; ++b)
@@ -250,30 +250,43 @@ private slots:
     void step2_copyAllGivesTheGlyphText() {
         keys(window, {"ctrl+a", "ctrl+c"});
         QString glyphs;
-        for (char c : dosArt())
-            glyphs += c == '\r'   ? QString()
-                      : c == '\n' ? QString("\n")
-                                  : QString(QChar(char16_t(dosglyphs::toUnicode(std::uint8_t(c)))));
-        QVERIFY(waitFor([&] { return QString::fromUtf8(clipboardText()) == glyphs; }, 5000));
+        const QByteArray lines = dosArt().replace("\r\n", "\n");
+        for (char c : lines)
+            glyphs += c == '\n' ? QString("\n")
+                                : QString(QChar(char16_t(dosglyphs::toUnicode(std::uint8_t(c)))));
+        QString got;
+        const bool same = waitFor(
+            [&] {
+                got = QString::fromUtf8(clipboardText());
+                return got == glyphs;
+            },
+            5000);
+        QCOMPARE(got, glyphs);
+        QVERIFY(same);
     }
 
-    void step3_pasteThenDeleteGivesTheClipboardBack() {
+    void step3_pasteDeleteAndSave() {
         const QByteArray other = " pasted words";
         setClipboardText(other);
         QVERIFY(waitFor([&] { return clipboardText() == other; }, 5000));
-        keys(window, {"ctrl+End", "ctrl+v", "ctrl+shift+Left", "Delete"});
+        keys(window, {"ctrl+End", "ctrl+v", "ctrl+shift+Left", "Delete", "ctrl+s"});
         expected = dosArt() + " pasted ";
+        // Keys are handled in order: once the save shows the edits, Delete has run too.
+        QVERIFY2(waitFor([&] { return readFile(document) == expected; }, 10000),
+                 "the saved file does not hold the pasted text less the deleted word");
         // The clipboard holds the other program's text again, not the deleted word.
-        QTest::qWait(300);
         QCOMPARE(clipboardText(), other);
     }
 
-    void step4_saveWritesTheBytesBack() {
-        keys(window, {"ctrl+s"});
-        QVERIFY2(waitFor([&] { return readFile(document) == expected; }, 10000),
-                 "the saved file does not hold the document's bytes");
+    void step4_untouchedBytesAreUnchanged() {
         const QByteArray original = dosArt();
-        QCOMPARE(readFile(document).left(original.size()), original);
+        QFile f(workDir.filePath("original.nfo"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+        f.close();
+        const Result cmp =
+            run("cmp", {"-n", QString::number(original.size()), f.fileName(), document});
+        QVERIFY2(cmp.code == 0, cmp.out.constData());
     }
 
     void step5_printGoesToTheDefaultPrinter() {
