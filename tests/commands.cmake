@@ -13,3 +13,5 @@ scrivora_commands_test(editcommands SOURCES editcommands.cpp LINK scrivora_app O
 scrivora_commands_test(printing SOURCES printing.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
 set_tests_properties(printing PROPERTIES TIMEOUT 300)
 scrivora_commands_test(printing_noprinter SOURCES printing_noprinter.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+# The real X clipboard: needs DISPLAY (scripts/test's Xvfb) and xclip, else it skips.
+scrivora_commands_test(clipboard_x11 SOURCES clipboard_x11.cpp LINK scrivora_app)

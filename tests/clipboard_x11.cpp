@@ -1,0 +1,212 @@
+// The clipboard commands and the poller against the real X clipboard, with another program
+// on the other side: xclip puts text, a picture or nothing on the CLIPBOARD selection, and
+// reads back what the window left there after Copy, Cut and Delete. Runs on Qt's xcb
+// platform under the X server that scripts/test starts; skips without DISPLAY.
+#include "Unit1a.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Clip { Text, Image, Nothing };
+
+const QString otherText = QStringLiteral("from another program \u2591\u2592\u2593 \u00e9");
+
+QByteArray bytesOf(const TForm1& form) {
+    const std::string b = form.Memo->bytes();
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+// Runs xclip reading the CLIPBOARD while this program's event loop keeps running, so that
+// the window can answer when it is the selection's owner.
+QByteArray xclipRead(const QString& target) {
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    p.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    loop.exec();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return "<xclip did not finish>";
+    }
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray("<nothing>");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Clip)
+
+class XClipboardTest : public QObject {
+    Q_OBJECT
+
+    const bool haveDisplay;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> owners; // the xclips this test started
+
+    // Makes xclip the owner of the CLIPBOARD with `state`, and waits until this program
+    // sees it there. For Nothing, xclip takes the selection and quits, leaving no owner.
+    bool putWithXclip(Clip state) {
+        auto p = std::make_unique<QProcess>();
+        if (state == Clip::Image) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            const QString png = dir.filePath("picture.png");
+            if (!picture.save(png))
+                return false;
+            p->start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", png});
+        } else {
+            p->start("xclip", {"-quiet", "-selection", "clipboard", "-i"});
+            p->write(otherText.toUtf8());
+            p->closeWriteChannel();
+        }
+        if (!p->waitForStarted())
+            return false;
+        QClipboard* cb = QGuiApplication::clipboard();
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                if (cb->ownsClipboard())
+                    return false;
+                const QMimeData* m = cb->mimeData();
+                return state == Clip::Image ? m && m->hasImage() : cb->text() == otherText;
+            },
+            10000);
+        if (state == Clip::Nothing) {
+            p->kill();
+            p->waitForFinished();
+            owners.push_back(std::move(p));
+            return seen && QTest::qWaitFor(
+                               [&] {
+                                   const QMimeData* m = cb->mimeData();
+                                   return !m || m->formats().isEmpty();
+                               },
+                               10000);
+        }
+        owners.push_back(std::move(p));
+        return seen;
+    }
+
+    static bool waitForTicks(TForm1& form, int n) {
+        int ticks = 0;
+        auto c = QObject::connect(form.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+        const bool came = QTest::qWaitFor([&] { return ticks >= n; }, 10000);
+        QObject::disconnect(c);
+        return came;
+    }
+
+public:
+    explicit XClipboardTest(bool display) : haveDisplay(display) {}
+
+private slots:
+    void initTestCase() {
+        if (!haveDisplay)
+            QSKIP("needs an X server in DISPLAY (scripts/test starts Xvfb)");
+        if (QStandardPaths::findExecutable("xclip").isEmpty())
+            QSKIP("needs xclip (scripts/test installs it)");
+        QVERIFY(dir.isValid());
+    }
+
+    void cleanup() {
+        for (auto& p : owners) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+        owners.clear();
+    }
+
+    void pollerSeesWhatXclipPut_data() {
+        QTest::addColumn<Clip>("clip");
+        QTest::addColumn<bool>("pasteOn");
+        QTest::newRow("text") << Clip::Text << true;
+        QTest::newRow("image only") << Clip::Image << false;
+        QTest::newRow("nothing") << Clip::Nothing << false;
+    }
+
+    void pollerSeesWhatXclipPut() {
+        QFETCH(Clip, clip);
+        QFETCH(bool, pasteOn);
+        QVERIFY(putWithXclip(clip));
+        TForm1 form({});
+        QVERIFY(!form.Paste1->isEnabled() && !form.Paste2->isEnabled());
+        QVERIFY(waitForTicks(form, pasteOn ? 1 : 3));
+        QCOMPARE(form.Paste1->isEnabled(), pasteOn);
+        QCOMPARE(form.Paste2->isEnabled(), pasteOn);
+        if (pasteOn) {
+            QCOMPARE(form.Memo1->text(), otherText); // the probe took the text exactly
+            form.Memo->setBytes("[]");
+            form.Memo->setSelection(1, 1);
+            form.Paste1->trigger();
+            QCOMPARE(bytesOf(form), QByteArray("[from another program \xB0\xB1\xB2 \x82]"));
+        }
+    }
+
+    void commandsReadBackByXclip_data() {
+        QTest::addColumn<Clip>("clip");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<QString>("readBack");
+
+        const QByteArray sample = "Hello brave world";
+        const QByteArray cut = "Hello world";
+        QTest::newRow("Copy over text") << Clip::Text << "Copy1" << sample << "brave ";
+        QTest::newRow("Cut over a picture") << Clip::Image << "Cut2" << cut << "brave ";
+        QTest::newRow("Cut over nothing") << Clip::Nothing << "Cut1" << cut << "brave ";
+        QTest::newRow("Delete over text") << Clip::Text << "Delete1" << cut << otherText;
+        QTest::newRow("Delete over a picture") << Clip::Image << "Delete2" << cut << "brave ";
+        QTest::newRow("Delete over nothing") << Clip::Nothing << "Delete1" << cut << "brave ";
+    }
+
+    void commandsReadBackByXclip() {
+        QFETCH(Clip, clip);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, doc);
+        QFETCH(QString, readBack);
+
+        QVERIFY(putWithXclip(clip));
+        TForm1 form({});
+        form.Timer1->stop();
+        form.Memo->setBytes("Hello brave world");
+        form.Memo->setSelection(6, 12);
+        QAction* action = form.findChild<QAction*>(entry);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+
+        QCOMPARE(bytesOf(form), doc);
+        QCOMPARE(QString::fromUtf8(xclipRead("UTF8_STRING")), readBack);
+        const QByteArray targets = xclipRead("TARGETS");
+        QVERIFY2(!targets.contains("image/"), targets.constData()); // the picture is gone
+        // Delete gives the other program's text back as text alone, without the editor's
+        // own format of the deleted bytes.
+        if (entry.startsWith("Delete") && clip == Clip::Text)
+            QVERIFY2(!targets.contains(DosTextEdit::clipboardMimeType().toLatin1()),
+                     targets.constData());
+        QCOMPARE(form.Memo3->text(), QString());
+    }
+};
+
+int main(int argc, char** argv) {
+    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", haveDisplay ? "xcb" : "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    XClipboardTest test(haveDisplay);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "clipboard_x11.moc"
