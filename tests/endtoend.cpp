@@ -306,11 +306,11 @@ private slots:
                      },
                      60000),
                  "no PDF came out of the printer");
-        QVERIFY(waitFor(
-            [&] {
-                return run("pdftotext", {pdf, "-"}).out.contains("Scrivora");
-            },
-            10000));
+        // The job is titled with the document's path. The printer's PostScript round trip
+        // keeps the page's text readable for plain words like "shades".
+        QVERIFY2(run("pdfinfo", {pdf}).out.contains(document.toUtf8()), "job title");
+        const QByteArray text = run("pdftotext", {"-layout", pdf, "-"}).out;
+        QVERIFY2(text.contains("shades"), text.constData());
         QFile::remove(pdf);
     }
 
