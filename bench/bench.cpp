@@ -10,6 +10,7 @@
 #include "document.h"
 #include "documentfile.h"
 #include "editorbench.h"
+#include "pollerbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -284,5 +285,6 @@ int main(int argc, char** argv) {
     const QString longLineFile = dir.filePath("longline.txt");
     generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
     runEditorBench(linesFile, longLineFile);
+    runPollerBench(100);
     return 0;
 }
