@@ -411,9 +411,8 @@ void HiddenEdit::selectAll() {
 void HiddenEdit::copy() const {
     if (SelEnd == SelStart)
         return;
-    QGuiApplication::clipboard()->setText(SelEnd - SelStart == Text.size()
-                                              ? Text
-                                              : Text.mid(SelStart, SelEnd - SelStart));
+    QGuiApplication::clipboard()->setText(
+        SelEnd - SelStart == Text.size() ? Text : Text.mid(SelStart, SelEnd - SelStart));
 }
 
 void TForm1::Undo1Click() {

@@ -75,10 +75,10 @@ public:
     const QStringList Arguments;
 
     // --- Components, in tab order
-    DosTextEdit* Memo = nullptr;     // the editor; holds the one document
-    HiddenEdit* Memo1 = nullptr;     // hidden: the clipboard probe
-    HiddenEdit* Memo3 = nullptr;     // hidden: the clipboard stash of Delete
-    QTimer* Timer1 = nullptr;        // the clipboard poller, every 250 ms
+    DosTextEdit* Memo = nullptr; // the editor; holds the one document
+    HiddenEdit* Memo1 = nullptr; // hidden: the clipboard probe
+    HiddenEdit* Memo3 = nullptr; // hidden: the clipboard stash of Delete
+    QTimer* Timer1 = nullptr;    // the clipboard poller, every 250 ms
 
     QMenuBar* MainMenu = nullptr;
     QMenu* File1 = nullptr;
