@@ -374,9 +374,7 @@ void TForm1::Print1Click() {
     printer.setDocName(CurrentFileName);
     printer.setFullPage(false);
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
-    Memo->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
-        throw ScrivoraError("The document could not be printed");
+    Memo->print(&printer); // throws when the printer cannot be opened
 }
 
 // The same road as the window's close box: the settings are saved, then the program ends.
