@@ -411,6 +411,23 @@ private slots:
                         (way == "limit" ? QStringList{"target.txt"} : QStringList{})));
     }
 
+    // Writing into a FIFO would wait for a reader for ever; it is refused instead.
+    void saveAsOntoAFifoIsRefused() {
+        ModalDriver dialogs;
+        auto form = makeForm({});
+        setBytes(*form, "text\n");
+        QString question, message;
+        dialogs.expectFileDialog(at("fifo"));
+        dialogs.expectMessage(&question, QMessageBox::Yes);
+        dialogs.expectMessage(&message);
+        form->SaveAs1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(message, "Cannot create file " + at("fifo") + ".");
+        QVERIFY(QFileInfo(at("fifo")).exists() && !QFileInfo(at("fifo")).isFile());
+        QCOMPARE(bytesOf(*form), QByteArray("text\n"));
+    }
+
     // --- New and Exit
 
     void newEmptiesTextAndNameAsAnUndoableEdit() {
