@@ -153,6 +153,19 @@ private slots:
             form.Memo->setSelection(1, 1);
             form.Paste1->trigger();
             QCOMPARE(bytesOf(form), QByteArray("[from another program \xB0\xB1\xB2 \x82]"));
+
+            // The other program goes, and its text with it: Paste stays on and does nothing.
+            cleanup();
+            QVERIFY(QTest::qWaitFor(
+                [] {
+                    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+                    return !m || m->formats().isEmpty();
+                },
+                10000));
+            QVERIFY(waitForTicks(form, 2));
+            QVERIFY(form.Paste1->isEnabled() && form.Paste2->isEnabled());
+            form.Paste2->trigger();
+            QCOMPARE(bytesOf(form), QByteArray("[from another program \xB0\xB1\xB2 \x82]"));
         }
     }
 
