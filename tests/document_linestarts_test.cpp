@@ -49,26 +49,35 @@ private slots:
 
 void LineStartsTest::randomEdits_data() {
     QTest::addColumn<int>("blockSize");
+    QTest::addColumn<qint64>("spacing"); // between the loaded starts
     QTest::addColumn<unsigned>("seed");
-    for (const int size : {1, 2, 3, 8}) {
-        QTest::addRow("blocks of %d", size) << size << unsigned(size * 11);
-    }
+    for (const int size : {1, 2, 3, 8})
+        QTest::addRow("blocks of %d", size) << size << qint64(1000) << unsigned(size * 11);
+    // Starts more than 4 GiB apart do not fit a block's 32-bit offsets.
+    for (const int size : {2, 8})
+        QTest::addRow("blocks of %d, 3 GB lines", size) << size << qint64(3000000000) << 5u;
 }
 
 void LineStartsTest::randomEdits() {
     QFETCH(int, blockSize);
+    QFETCH(qint64, spacing);
     QFETCH(unsigned, seed);
     std::mt19937 rng(seed);
     const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
 
-    // Loaded: starts appended in order, 1000 apart.
+    // Loaded: starts appended in order, one by one and in a batch.
     LineStarts index(blockSize);
     std::vector<Position> ref{0};
-    for (int i = 1; i < 60; ++i) {
-        index.append(i * 1000);
-        ref.push_back(i * 1000);
+    for (int i = 1; i < 30; ++i) {
+        index.append(i * spacing);
+        ref.push_back(i * spacing);
     }
-    Position end = 60 * 1000;
+    std::vector<Position> batch;
+    for (int i = 30; i < 60; ++i)
+        batch.push_back(i * spacing);
+    index.append(batch.data(), Position(batch.size()));
+    ref.insert(ref.end(), batch.begin(), batch.end());
+    Position end = 60 * spacing;
     index.setEnd(end);
     QCOMPARE(mismatch(index, ref, end), QString());
 
@@ -80,8 +89,9 @@ void LineStartsTest::randomEdits() {
             const Position high = line < Position(ref.size()) ? ref[std::size_t(line)] : end + 1;
             std::vector<Position> fresh;
             const Position wanted = rng() % 8 == 0 ? 40 : 1 + below(3);
+            const Position step = std::max<Position>(2, (high - low) / 4);
             for (Position p = low + 1; p < high && Position(fresh.size()) < wanted;
-                 p += 1 + below(3))
+                 p += 1 + below(step))
                 fresh.push_back(p);
             index.insert(line, fresh.data(), Position(fresh.size()));
             ref.insert(ref.begin() + line, fresh.begin(), fresh.end());
@@ -96,7 +106,7 @@ void LineStartsTest::randomEdits() {
             const Position room =
                 (line + 1 < Position(ref.size()) ? ref[std::size_t(line + 1)] : end) -
                 ref[std::size_t(line)];
-            const Position delta = below(room + 50) - room + 1;
+            const Position delta = below(room + 2 * spacing) - room + 1;
             if (line + 1 == Position(ref.size()) && end + delta < ref.back())
                 continue;
             index.shift(line, delta);

@@ -32,13 +32,25 @@ namespace {
 
 // Feeds the line starts of a block that sits at `base` in the document to the index.
 // `pendingCR` carries a CR at the end of one block over to the next.
+// The starts go through a small local batch: writing to a local array keeps the scan's loop
+// in registers, where appending one by one to the index would reload its fields each time.
 void scanBlock(LineStarts& lines, const char* block, Position base, Position count,
                bool& pendingCR) {
     if (count <= 0)
         return;
     if (pendingCR && block[0] != '\n')
         lines.append(base);
-    pendingCR = scanLineEnds(block, count, [&](Position j) { lines.append(base + j); });
+    constexpr int kBatch = 1024;
+    Position batch[kBatch];
+    int n = 0;
+    pendingCR = scanLineEnds(block, count, [&](Position j) {
+        batch[n++] = base + j;
+        if (n == kBatch) {
+            lines.append(batch, n);
+            n = 0;
+        }
+    });
+    lines.append(batch, n);
 }
 
 // The convention is the first terminator: it ends the first line.

@@ -15,6 +15,29 @@ void LineStarts::appendBlock(Position start) {
     ++count_;
 }
 
+void LineStarts::append(const Position* starts, Position count) {
+    while (count > 0) {
+        Block& b = blocks_.back();
+        Position n = std::min(count, blockSize_ - Position(b.starts.size()));
+        // Ascending: when the last of them is near enough the base, all are.
+        while (n > 0 && starts[n - 1] - b.base > kMaxOffset)
+            n /= 2;
+        if (n <= 0) {
+            appendBlock(*starts++);
+            --count;
+            continue;
+        }
+        const std::size_t old = b.starts.size();
+        b.starts.resize(old + std::size_t(n));
+        std::uint32_t* out = b.starts.data() + old;
+        for (Position i = 0; i < n; ++i)
+            out[i] = std::uint32_t(starts[i] - b.base);
+        starts += n;
+        count -= n;
+        count_ += n;
+    }
+}
+
 std::size_t LineStarts::blockOfLine(Position line) const {
     const std::size_t h = hint_;
     if (h < blocks_.size() && blocks_[h].first <= line &&
@@ -29,15 +52,16 @@ Position LineStarts::start(Position line) const {
     if (line >= count_)
         return end_;
     const Block& b = blocks_[blockOfLine(line)];
-    return b.base + b.starts[std::size_t(line - b.first)];
+    return b.at(std::size_t(line - b.first));
 }
 
 Position LineStarts::lineOf(Position pos) const {
-    const auto it = std::partition_point(blocks_.begin() + 1, blocks_.end(), [&](const Block& b) {
-        return b.base + b.starts.front() <= pos;
-    });
+    const auto it = std::partition_point(blocks_.begin() + 1, blocks_.end(),
+                                         [&](const Block& b) { return b.at(0) <= pos; });
     const Block& b = *(it - 1);
-    const auto s = std::upper_bound(b.starts.begin(), b.starts.end(), pos - b.base);
+    if (pos - b.base > kMaxOffset) // past every offset the block can hold
+        return b.first + Position(b.starts.size()) - 1;
+    const auto s = std::upper_bound(b.starts.begin(), b.starts.end(), std::uint32_t(pos - b.base));
     return b.first + Position(s - b.starts.begin()) - 1;
 }
 
@@ -47,8 +71,25 @@ void LineStarts::shift(Position line, Position delta) {
         return;
     const std::size_t k = blockOfLine(line + 1);
     Block& b = blocks_[k];
-    for (auto s = b.starts.begin() + (line + 1 - b.first); s != b.starts.end(); ++s)
-        *s += delta;
+    const std::size_t from = std::size_t(line + 1 - b.first);
+    if (from == 0) {
+        b.base += delta; // the whole block moves
+    } else if (Position(b.starts.back()) + delta > kMaxOffset) {
+        // Too far from the base for 32 bits: the moved starts become a block of their own.
+        Block tail{b.at(from) + delta, line + 1, {}};
+        tail.starts.reserve(b.starts.size() - from);
+        for (std::size_t i = from; i < b.starts.size(); ++i)
+            tail.starts.push_back(b.starts[i] - b.starts[from]);
+        b.starts.resize(from);
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1, std::move(tail));
+        hint_ = 0;
+        for (std::size_t j = k + 2; j < blocks_.size(); ++j)
+            blocks_[j].base += delta;
+        return;
+    } else {
+        for (auto s = b.starts.begin() + std::ptrdiff_t(from); s != b.starts.end(); ++s)
+            *s = std::uint32_t(Position(*s) + delta);
+    }
     for (std::size_t j = k + 1; j < blocks_.size(); ++j)
         blocks_[j].base += delta;
 }
@@ -59,34 +100,42 @@ void LineStarts::insert(Position line, const Position* starts, Position count) {
     // Into the block of the line before, so that appending to a block stays in it.
     const std::size_t k = blockOfLine(line - 1);
     Block& b = blocks_[k];
-    const auto at = b.starts.begin() + (line - b.first);
-    const auto inserted = b.starts.insert(at, starts, starts + count);
-    for (auto s = inserted; s != inserted + count; ++s)
-        *s -= b.base;
+    const std::size_t at = std::size_t(line - b.first);
+    if (Position(b.starts.size()) + count <= 2 * blockSize_ &&
+        starts[count - 1] - b.base <= kMaxOffset) {
+        b.starts.insert(b.starts.begin() + std::ptrdiff_t(at), std::size_t(count), 0);
+        for (Position i = 0; i < count; ++i)
+            b.starts[at + std::size_t(i)] = std::uint32_t(starts[i] - b.base);
+    } else {
+        std::vector<Position> all;
+        all.reserve(b.starts.size() + std::size_t(count));
+        for (std::size_t i = 0; i < at; ++i)
+            all.push_back(b.at(i));
+        all.insert(all.end(), starts, starts + count);
+        for (std::size_t i = at; i < b.starts.size(); ++i)
+            all.push_back(b.at(i));
+        rebuild(k, all);
+    }
     count_ += count;
-    splitIfLarge(k);
     renumberFrom(k + 1);
 }
 
-// A block grown past twice the size becomes blocks of the size.
-void LineStarts::splitIfLarge(std::size_t k) {
-    const Position size = Position(blocks_[k].starts.size());
-    if (size <= 2 * blockSize_)
-        return;
-    std::vector<Block> tail;
-    for (Position from = blockSize_; from < size; from += blockSize_) {
-        const Block& b = blocks_[k];
-        const auto first = b.starts.begin() + from;
-        const auto last = b.starts.begin() + std::min(size, from + blockSize_);
-        Block piece{b.base + *first, b.first + from, {}};
-        piece.starts.reserve(std::size_t(blockSize_));
-        for (auto s = first; s != last; ++s)
-            piece.starts.push_back(*s - *first);
-        tail.push_back(std::move(piece));
+// Replaces block k by blocks of at most the block size, each within 32 bits of its base.
+void LineStarts::rebuild(std::size_t k, const std::vector<Position>& starts) {
+    std::vector<Block> blocks;
+    for (const Position s : starts) {
+        if (blocks.empty() || Position(blocks.back().starts.size()) >= blockSize_ ||
+            s - blocks.back().base > kMaxOffset) {
+            blocks.push_back({s, 0, {}});
+            blocks.back().starts.reserve(std::size_t(blockSize_));
+        }
+        blocks.back().starts.push_back(std::uint32_t(s - blocks.back().base));
     }
-    blocks_[k].starts.resize(std::size_t(blockSize_));
-    blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1, std::make_move_iterator(tail.begin()),
-                   std::make_move_iterator(tail.end()));
+    blocks.front().first = blocks_[k].first;
+    blocks_[k] = std::move(blocks.front());
+    blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1,
+                   std::make_move_iterator(blocks.begin() + 1),
+                   std::make_move_iterator(blocks.end()));
 }
 
 void LineStarts::remove(Position line, Position count) {
@@ -94,12 +143,12 @@ void LineStarts::remove(Position line, Position count) {
         return;
     const std::size_t first = blockOfLine(line);
     std::size_t k = first;
-    Position index = line - blocks_[k].first;
+    std::size_t index = std::size_t(line - blocks_[k].first);
     for (Position left = count; left > 0;) {
-        std::vector<Position>& s = blocks_[k].starts;
-        const Position n = std::min(left, Position(s.size()) - index);
-        s.erase(s.begin() + index, s.begin() + index + n);
-        left -= n;
+        std::vector<std::uint32_t>& s = blocks_[k].starts;
+        const std::size_t n = std::min(std::size_t(left), s.size() - index);
+        s.erase(s.begin() + std::ptrdiff_t(index), s.begin() + std::ptrdiff_t(index + n));
+        left -= Position(n);
         if (s.empty())
             blocks_.erase(blocks_.begin() + std::ptrdiff_t(k)); // never block 0: it holds line 0
         else
@@ -120,17 +169,17 @@ void LineStarts::renumberFrom(std::size_t k) {
 
 bool LineStarts::check() const {
     if (blocks_.empty() || blocks_[0].first != 0 || blocks_[0].starts.empty() ||
-        blocks_[0].base + blocks_[0].starts[0] != 0)
+        blocks_[0].at(0) != 0)
         return false;
     Position line = 0;
     Position previous = -1;
     for (const Block& b : blocks_) {
         if (b.first != line || b.starts.empty() || Position(b.starts.size()) > 2 * blockSize_)
             return false;
-        for (const Position s : b.starts) {
-            if (b.base + s <= previous)
+        for (std::size_t i = 0; i < b.starts.size(); ++i) {
+            if (b.at(i) <= previous)
                 return false;
-            previous = b.base + s;
+            previous = b.at(i);
         }
         line += Position(b.starts.size());
     }

@@ -1,19 +1,22 @@
 // The line index: the start of every line, in blocks of a few thousand. Each block keeps its
-// starts relative to a base of its own, so an edit shifts the lines after it by moving the
-// bases of the blocks after it (a few thousand additions for a 1 GiB file) plus the rest of
-// one block, and adds or removes starts inside one block. Every edit thus costs
+// starts as 32-bit offsets from a base of its own, so an edit shifts the lines after it by
+// moving the bases of the blocks after it (a few thousand additions for a 1 GiB file) plus
+// the rest of one block, and adds or removes starts inside one block. Every edit thus costs
 // O(B + lines / B) wherever it is, with no pending work left for a later edit to pay; a
 // single array of 13 million starts would move tens of megabytes for a line break typed far
-// from the last one.
+// from the last one. The 32-bit offsets halve the index (54 MB for 13 million lines); a
+// block whose starts would spread over more than 4 GiB is cut in two.
 #pragma once
 
 #include "document.h"
 
+#include <cstdint>
 #include <vector>
 
 class LineStarts {
 public:
     static constexpr Position kBlockSize = 4096;
+    static constexpr Position kMaxOffset = Position(UINT32_MAX);
 
     // One empty line: [0, 0).
     explicit LineStarts(Position blockSize = kBlockSize);
@@ -22,13 +25,15 @@ public:
     // Inline: loading calls it for every line of the file.
     void append(Position start) {
         Block& b = blocks_.back();
-        if (Position(b.starts.size()) < blockSize_) {
-            b.starts.push_back(start - b.base);
+        if (Position(b.starts.size()) < blockSize_ && start - b.base <= kMaxOffset) {
+            b.starts.push_back(std::uint32_t(start - b.base));
             ++count_;
         } else {
             appendBlock(start);
         }
     }
+    // The same for `count` starts at once.
+    void append(const Position* starts, Position count);
     // Sets where the last line ends (the document's length) without moving any start.
     void setEnd(Position end) { end_ = end; }
 
@@ -44,7 +49,8 @@ public:
     void insert(Position line, const Position* starts, Position count);
     // Removes the starts of lines line .. line+count-1 (line >= 1).
     void remove(Position line, Position count);
-    // Adds `delta` to the starts of the lines after `line`, and to the end.
+    // Adds `delta` to the starts of the lines after `line`, and to the end. The starts must
+    // stay ascending.
     void shift(Position line, Position delta);
 
     // Starts ascending from 0, only the last line may be empty, the blocks add up.
@@ -52,14 +58,15 @@ public:
 
 private:
     struct Block {
-        Position base;  // the starts below are relative to it
+        Position base;  // the starts below are offsets from it
         Position first; // the line of the first start
-        std::vector<Position> starts;
+        std::vector<std::uint32_t> starts;
+        Position at(std::size_t i) const { return base + Position(starts[i]); }
     };
     void appendBlock(Position start);
     std::size_t blockOfLine(Position line) const;
     void renumberFrom(std::size_t k);
-    void splitIfLarge(std::size_t k);
+    void rebuild(std::size_t k, const std::vector<Position>& starts);
 
     std::vector<Block> blocks_;
     Position count_ = 1;
