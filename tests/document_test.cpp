@@ -457,6 +457,11 @@ void DocumentTest::rangesAreChecked() {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.insert(4, "x"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.insert(-1, "x"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.erase(4, 1));
+    QCOMPARE(doc.at(-1), std::uint8_t(0));
+    QCOMPARE(doc.at(3), std::uint8_t(0));
+    QCOMPARE(doc.lineStart(-1), 0);
+    QCOMPARE(doc.lineStart(5), doc.length());
+    QVERIFY(doc.chunk(3).empty());
     doc.erase(1, 100); // stops at the end
     QCOMPARE(mismatch(doc, "a"), QString());
     QVERIFY(!doc.canRedo());

@@ -153,6 +153,8 @@ Position Document::length() const {
 }
 
 std::uint8_t Document::at(Position pos) const {
+    if (pos < 0 || pos >= length())
+        return 0;
     return static_cast<std::uint8_t>(d->pieces.at(pos));
 }
 
@@ -201,7 +203,13 @@ void Document::erase(Position pos, Position count) {
     count = std::min(count, length() - pos);
     if (count <= 0)
         return;
-    d->history.recordErase(pos, text(pos, count));
+    if (count <= 2) {
+        char bytes[2];
+        d->pieces.copy(pos, count, bytes);
+        d->history.recordErase(pos, std::string_view(bytes, std::size_t(count)));
+    } else {
+        d->pieces.copy(pos, count, d->history.recordLongErase(pos, count));
+    }
     d->basicErase(pos, count);
 }
 
@@ -216,17 +224,18 @@ Line Document::lineOf(Position pos) const {
 }
 
 Position Document::lineStart(Line line) const {
-    return d->lines.start(line);
+    return d->lines.start(std::max<Line>(line, 0));
 }
 
 Position Document::lineEnd(Line line) const {
+    line = std::max<Line>(line, 0);
     if (line + 1 >= lineCount())
         return length();
     return lineStart(line + 1) - terminatorLength(line);
 }
 
 int Document::terminatorLength(Line line) const {
-    if (line + 1 >= lineCount())
+    if (line < 0 || line + 1 >= lineCount())
         return 0;
     const Position next = lineStart(line + 1);
     if (d->pieces.at(next - 1) == '\n' && next - 2 >= lineStart(line) &&

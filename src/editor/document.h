@@ -28,7 +28,7 @@ public:
 
     // --- Bytes
     Position length() const;
-    std::uint8_t at(Position pos) const; // 0 <= pos < length()
+    std::uint8_t at(Position pos) const; // 0 <= pos < length(); 0 outside
     void copy(Position start, Position count, char* out) const;
     std::string text(Position start, Position count) const;
     std::string bytes() const; // the whole document
@@ -43,7 +43,8 @@ public:
     void erase(Position pos, Position count);
 
     // --- Lines. A line ends at LF, at CR LF (one terminator) or at a lone CR; the last line
-    // has no terminator and may be empty. There is always at least one line.
+    // has no terminator and may be empty. There is always at least one line. A line number
+    // below 0 is taken as 0; lineStart() past the last line gives length().
     Line lineCount() const;
     Line lineOf(Position pos) const; // 0 <= pos <= length()
     Position lineStart(Line line) const;

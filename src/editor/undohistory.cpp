@@ -12,39 +12,56 @@ bool isKeyErase(std::string_view bytes) {
 } // namespace
 
 void UndoHistory::recordInsert(Position pos, std::string_view bytes) {
-    record(false, pos, bytes);
-}
-void UndoHistory::recordErase(Position pos, std::string_view bytes) {
-    record(true, pos, bytes);
+    dropRedo();
+    if (runOpen_ && current_ > 0 && coalesce(false, pos, bytes))
+        return;
+    std::copy(bytes.begin(), bytes.end(), add(false, pos, Position(bytes.size()), false));
 }
 
-void UndoHistory::record(bool erase, Position pos, std::string_view bytes) {
-    if (current_ < count()) { // a new edit drops what could have been redone
-        const std::size_t n = std::size_t(current_);
-        text_.resize(n ? std::size_t(offset_[n - 1] + length_[n - 1]) : 0);
-        flags_.resize(n);
-        position_.resize(n);
-        length_.resize(n);
-        offset_.resize(n);
-    }
-    if (runOpen_ && current_ > 0 && coalesce(erase, pos, bytes))
+void UndoHistory::recordErase(Position pos, std::string_view bytes) {
+    dropRedo();
+    if (runOpen_ && current_ > 0 && coalesce(true, pos, bytes))
         return;
+    std::copy(bytes.begin(), bytes.end(),
+              add(true, pos, Position(bytes.size()), isKeyErase(bytes)));
+}
+
+char* UndoHistory::recordLongErase(Position pos, Position count) {
+    dropRedo();
+    return add(true, pos, count, false);
+}
+
+// A new edit drops what could have been redone.
+void UndoHistory::dropRedo() {
+    if (current_ == count())
+        return;
+    const std::size_t n = std::size_t(current_);
+    text_.resize(n ? std::size_t(offset_[n - 1] + length_[n - 1]) : 0);
+    flags_.resize(n);
+    position_.resize(n);
+    length_.resize(n);
+    offset_.resize(n);
+}
+
+// Appends a new action and returns the room for its bytes.
+char* UndoHistory::add(bool erase, Position pos, Position count, bool keyErase) {
     const bool startsStep = groupDepth_ == 0 || !groupStarted_;
     if (groupDepth_ > 0)
         groupStarted_ = true;
     std::uint8_t f = 0;
     if (erase)
-        f |= kErase | (isKeyErase(bytes) ? kSmall : 0);
+        f |= kErase | (keyErase ? kSmall : 0);
     if (startsStep)
         f |= kStartsStep;
     const Position offset = Position(text_.size());
-    text_.append(bytes);
+    text_.resize(text_.size() + std::size_t(count));
     flags_.push_back(f);
     position_.push_back(pos);
-    length_.push_back(Position(bytes.size()));
+    length_.push_back(count);
     offset_.push_back(offset);
-    current_ = count();
+    current_ = this->count();
     runOpen_ = true;
+    return text_.data() + offset;
 }
 
 // Grows the last action by this edit when it continues it: an insert right after the last

@@ -24,6 +24,9 @@ public:
     // Records an edit that is about to be made; `bytes` are the bytes inserted or erased.
     void recordInsert(Position pos, std::string_view bytes);
     void recordErase(Position pos, std::string_view bytes);
+    // Records an erase of more than two bytes, which never joins another action, and
+    // returns where its `count` bytes go: a large erase is copied once, into the history.
+    char* recordLongErase(Position pos, Position count);
 
     // The next edit starts a new step.
     void endRun() { runOpen_ = false; }
@@ -52,7 +55,8 @@ private:
         kForward = 8,    // an erase run grown by Delete
         kSmall = 16,     // an erase of one key press, which a run may grow from
     };
-    void record(bool erase, Position pos, std::string_view bytes);
+    void dropRedo();
+    char* add(bool erase, Position pos, Position count, bool keyErase);
     bool coalesce(bool erase, Position pos, std::string_view bytes);
 
     std::vector<std::uint8_t> flags_;
