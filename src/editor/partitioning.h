@@ -37,7 +37,6 @@ public:
 
     Position size() const { return size_; }
     T valueAt(Position i) const { return i < part1_ ? body_[i] : body_[i + gap_]; }
-    void setValueAt(Position i, T v) { (i < part1_ ? body_[i] : body_[i + gap_]) = v; }
 
     // Makes sure that `count` more elements fit without allocating, so that an edit made of
     // several inserts cannot fail half-way.
@@ -122,11 +121,9 @@ private:
 
 class Partitioning {
 public:
-    // One part [0, 0) when `withFirstPart`, else none.
-    explicit Partitioning(bool withFirstPart) {
-        const Position zeros[2] = {0, 0};
-        body_.insert(0, zeros, withFirstPart ? 2 : 1);
-    }
+    // No parts yet: the end is 0.
+    Partitioning() { body_.insert(0, 0); }
+
     Position partitions() const { return body_.size() - 1; }
     Position end() const { return positionFromPartition(partitions()); }
 

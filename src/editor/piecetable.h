@@ -54,7 +54,7 @@ private:
     std::unique_ptr<char[]> original_;
     Position originalSize_ = 0;
     std::string add_;
-    Partitioning starts_{false};
+    Partitioning starts_;
     GapVector<Position> sources_;
     mutable Position hint_ = 0; // the piece found last: reading runs forward through pieces
 };
