@@ -5,15 +5,19 @@
 
 class QString;
 
-// Reads the whole file at `path` into a new document. Only regular files are read; anything
-// else (a directory, a FIFO, a device) is refused at once. Throws ScrivoraError:
+// Reads the whole file at `path` into a new document; the caller's document is replaced only
+// when this returns. Only regular files are read; anything else (a directory, a FIFO, a
+// socket, a device) is refused at once, without blocking. Throws ScrivoraError:
 // "Cannot open file <path>" when the file cannot be opened or is not a regular file,
-// "Failed to Load Stream" when reading it fails (including running out of memory).
+// "Failed to Load Stream" when reading it fails, or it is larger than the memory of the
+// machine, or memory runs out.
 Document loadDocument(const QString& path);
 
 // Writes the document's bytes to `path` atomically: the new content is written beside the
-// target and replaces it in one step, so a failed save leaves the old file whole. An
-// existing file keeps its permissions; a symbolic link keeps pointing at its target, which
-// gets the new content. Throws ScrivoraError: "Cannot create file <path>" when the file
-// cannot be created, "Failed to Save Stream" when writing or committing it fails.
+// target, synced, and renamed over it in one step, so a failed save leaves the old file
+// whole. An existing file keeps its mode bits (and its owner, where we may set it); a
+// symbolic link keeps pointing at its target, which gets the new content. Only a regular
+// file is replaced: a directory, FIFO or device at `path` is refused. Throws ScrivoraError:
+// "Cannot create file <path>" when the file cannot be created, "Failed to Save Stream" when
+// writing or committing it fails.
 void saveDocument(const Document& document, const QString& path);
