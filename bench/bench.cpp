@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +42,12 @@ void figure(const char* name, double value) {
     std::fflush(stdout);
 }
 
-void die(const char* what) {
-    std::perror(what);
-    std::exit(1);
+// A step that cannot go on: unwinds to main, so that the temporary folder is removed.
+struct Failure {
+    std::string what;
+};
+[[noreturn]] void die(const char* what) {
+    throw Failure{std::string(what) + ": " + std::strerror(errno)};
 }
 
 // --- The process's memory
@@ -273,18 +277,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scrivora_bench [SIZE_MIB]\n");
         return 2;
     }
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        die("temporary folder");
-    const Position fileBytes = Position(sizeMib) << 20;
-    const QString linesFile = dir.filePath("lines.txt");
-    generateLines(linesFile, fileBytes);
+    try {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            die("temporary folder");
+        const Position fileBytes = Position(sizeMib) << 20;
+        const QString linesFile = dir.filePath("lines.txt");
+        generateLines(linesFile, fileBytes);
 
-    benchModel(linesFile, fileBytes, dir.path());
+        benchModel(linesFile, fileBytes, dir.path());
 
-    const QString longLineFile = dir.filePath("longline.txt");
-    generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
-    runEditorBench(linesFile, longLineFile);
-    runPollerBench(100);
+        const QString longLineFile = dir.filePath("longline.txt");
+        generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
+        runEditorBench(linesFile, longLineFile);
+        runPollerBench(100);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "scrivora_bench: %s\n", f.what.c_str());
+        return 1;
+    }
     return 0;
 }
