@@ -10,6 +10,7 @@
 #include "document.h"
 #include "documentfile.h"
 #include "editorbench.h"
+#include "figure.h"
 #include "pollerbench.h"
 
 #include <QApplication>
@@ -35,11 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void figure(const char* name, double value) {
-    std::printf("%s: %.3f\n", name, value);
-    std::fflush(stdout);
 }
 
 // A step that cannot go on: unwinds to main, so that the temporary folder is removed.

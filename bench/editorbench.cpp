@@ -1,4 +1,5 @@
 #include "editorbench.h"
+#include "figure.h"
 
 #include "dostextedit.h"
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-void report(const char* name, double ms) {
-    std::printf("%s: %.3f\n", name, ms);
-}
 
 double elapsedMs(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -89,15 +86,15 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
 
     if (!linesFile.isEmpty()) {
         auto edit = makeEditor();
-        report("first_paint_ms", loadAndPaint(*edit, linesFile));
+        figure("first_paint_ms", loadAndPaint(*edit, linesFile));
 
         // Typing in the middle: the keystroke, its edit and its repaint.
         const Position middle = edit->document().lineStart(edit->lineCount() / 2) + 40;
         edit->setSelection(middle, middle);
         settle();
-        report("keystroke_ms", keystroke(*edit));
+        figure("keystroke_ms", keystroke(*edit));
 
-        report("ctrl_end_ms", ctrlEnd(*edit));
+        figure("ctrl_end_ms", ctrlEnd(*edit));
 
         edit->setSelection(middle, middle);
         settle();
@@ -105,20 +102,20 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
         t.start();
         edit->setWordWrap(true);
         settle();
-        report("wrap_on_ms", elapsedMs(t));
+        figure("wrap_on_ms", elapsedMs(t));
     }
 
     if (!longLineFile.isEmpty()) {
         auto edit = makeEditor();
-        report("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
-        report("long_line_ctrl_end_ms", ctrlEnd(*edit));
-        report("long_line_keystroke_ms", keystroke(*edit)); // at the line's end
+        figure("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
+        figure("long_line_ctrl_end_ms", ctrlEnd(*edit));
+        figure("long_line_keystroke_ms", keystroke(*edit)); // at the line's end
 
         auto wrapped = makeEditor();
         wrapped->setWordWrap(true);
-        report("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
-        report("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
-        report("long_line_wrap_keystroke_ms", keystroke(*wrapped));
+        figure("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
+        figure("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
+        figure("long_line_wrap_keystroke_ms", keystroke(*wrapped));
     }
     std::fflush(stdout);
 }

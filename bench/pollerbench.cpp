@@ -1,4 +1,5 @@
 #include "pollerbench.h"
+#include "figure.h"
 
 #include "Unit1a.h"
 
@@ -17,11 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 double usSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-void figure(const char* name, double value) {
-    std::printf("%s: %.3f\n", name, value);
-    std::fflush(stdout);
 }
 
 } // namespace
