@@ -7,11 +7,11 @@ function(scrivora_commands_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.d)
 endfunction()
 
-scrivora_commands_test(filecommands SOURCES filecommands.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+scrivora_commands_test(filecommands SOURCES filecommands.cpp testsupport.h LINK scrivora_app OFFSCREEN)
 scrivora_commands_test(editcommands SOURCES editcommands.cpp LINK scrivora_app OFFSCREEN)
 # Needs scripts/test's CUPS with the PDF printer as default, else it skips.
-scrivora_commands_test(printing SOURCES printing.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+scrivora_commands_test(printing SOURCES printing.cpp testsupport.h LINK scrivora_app OFFSCREEN)
 set_tests_properties(printing PROPERTIES TIMEOUT 300)
-scrivora_commands_test(printing_noprinter SOURCES printing_noprinter.cpp modaldriver.h LINK scrivora_app OFFSCREEN)
+scrivora_commands_test(printing_noprinter SOURCES printing_noprinter.cpp testsupport.h LINK scrivora_app OFFSCREEN)
 # The real X clipboard: needs DISPLAY (scripts/test's Xvfb) and xclip, else it skips.
 scrivora_commands_test(clipboard_x11 SOURCES clipboard_x11.cpp LINK scrivora_app)

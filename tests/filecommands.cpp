@@ -2,7 +2,7 @@
 // document, New, Open, Save, Save As and Exit, with the failures a user can meet (a FIFO, a
 // device, a folder where a file should be, a file size limit) and what they leave behind.
 #include "Unit1a.h"
-#include "modaldriver.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+using testsupport::ModalDriver;
 
 namespace {
 

@@ -41,7 +41,8 @@ void FormatTest::wordWrapTwice() {
 void FormatTest::fontSizeBoxOffersCurrentSize() {
     TForm1 form({});
     form.show();
-    auto seen = answerInputBox(QStringLiteral("12"));
+    ModalDriver dialogs;
+    auto seen = dialogs.expectInput(QStringLiteral("12"));
     form.SetFontSize1->trigger();
     QVERIFY(seen->shown);
     QCOMPARE(seen->title, QStringLiteral("Font Size..."));
@@ -49,7 +50,7 @@ void FormatTest::fontSizeBoxOffersCurrentSize() {
     QCOMPARE(seen->text, QStringLiteral("10"));
     QCOMPARE(form.Memo->fontPointSize(), 12);
 
-    seen = answerInputBox(QStringLiteral("9"));
+    seen = dialogs.expectInput(QStringLiteral("9"));
     form.SetFontSize1->trigger();
     QCOMPARE(seen->text, QStringLiteral("12"));
     QCOMPARE(form.Memo->fontPointSize(), 9);
@@ -94,10 +95,9 @@ void FormatTest::fontSizeEntered() {
     TForm1 form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto input = answerInputBox(entered);
-    std::shared_ptr<MessageSeen> box;
-    // The error box opens once the input box has gone.
-    QTimer::singleShot(0, [&box] { box = answerMessageBox(); });
+    ModalDriver dialogs;
+    auto input = dialogs.expectInput(entered);
+    auto box = dialogs.expectMessage(); // the error box, once the input box has gone
     form.SetFontSize1->trigger();
     QVERIFY(input->shown);
     QCOMPARE(form.Memo->fontPointSize(), size);
@@ -117,7 +117,8 @@ void FormatTest::fontSizeCancelKeepsSize() {
     TForm1 form({});
     form.show();
     form.Memo->setFontPointSize(17);
-    auto seen = answerInputBox(QString());
+    ModalDriver dialogs;
+    auto seen = dialogs.expectInput(QString());
     form.SetFontSize1->trigger();
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("17"));
@@ -158,7 +159,8 @@ void FormatTest::messages() {
     QFETCH(QString, text);
     TForm1 form({});
     form.show();
-    auto seen = answerMessageBox();
+    ModalDriver dialogs;
+    auto seen = dialogs.expectMessage();
     form.findChild<QAction*>(entry)->trigger();
     QVERIFY(seen->shown);
     QCOMPARE(seen->className, QStringLiteral("QMessageBox"));
@@ -175,7 +177,8 @@ void FormatTest::sizeAndWrapComeBackAfterReopening() {
     {
         TForm1 form({});
         form.show();
-        auto seen = answerInputBox(QStringLiteral("14"));
+        ModalDriver dialogs;
+        dialogs.expectInput(QStringLiteral("14"));
         form.SetFontSize1->trigger();
         form.WordWrap1->trigger();
         QVERIFY(form.close());
@@ -184,7 +187,8 @@ void FormatTest::sizeAndWrapComeBackAfterReopening() {
     QCOMPARE(form.Memo->fontPointSize(), 14);
     QVERIFY(form.Memo->wordWrap());
     QVERIFY(form.WordWrap1->isChecked());
-    auto seen = answerInputBox(QString());
+    ModalDriver dialogs;
+    auto seen = dialogs.expectInput(QString());
     form.SetFontSize1->trigger();
     QCOMPARE(seen->text, QStringLiteral("14"));
 }

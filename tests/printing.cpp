@@ -3,7 +3,7 @@
 // The produced PDF is read back with poppler's pdfinfo and pdftotext: its pages, its text
 // and the job's title.
 #include "Unit1a.h"
-#include "modaldriver.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using testsupport::ModalDriver;
 
 namespace {
 

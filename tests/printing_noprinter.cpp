@@ -1,11 +1,13 @@
 // Print with no default printer: the print system is pointed at a server that is not there
 // before the application starts, so no printer at all is known.
 #include "Unit1a.h"
-#include "modaldriver.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QPrinterInfo>
 #include <QtTest>
+
+using testsupport::ModalDriver;
 
 class NoPrinterTest : public QObject {
     Q_OBJECT

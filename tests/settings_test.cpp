@@ -385,8 +385,9 @@ void SettingsTest::failedSaveKeepsWindowOpenUntilMended() {
     QTRY_VERIFY(form.isMaximized());
     QVERIFY(QDir().mkpath(path)); // a folder where the file should be
 
+    ModalDriver dialogs;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto seen = answerMessageBox();
+        auto seen = dialogs.expectMessage();
         QVERIFY(!form.close());
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QStringLiteral("Scrivora"));
@@ -398,7 +399,7 @@ void SettingsTest::failedSaveKeepsWindowOpenUntilMended() {
     }
 
     removePath(path);
-    auto seen = answerMessageBox();
+    auto seen = dialogs.expectMessage();
     QVERIFY(form.close());
     QVERIFY(!form.isVisible());
     QVERIFY(!seen->shown);
@@ -424,7 +425,8 @@ void SettingsTest::failedWriteLeavesPreviousFileWhole() {
     rlimit small = old;
     small.rlim_cur = 5;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto seen = answerMessageBox();
+    ModalDriver dialogs;
+    auto seen = dialogs.expectMessage();
     const bool closed = form.close();
     setrlimit(RLIMIT_FSIZE, &old);
 

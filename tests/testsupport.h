@@ -1,48 +1,28 @@
-// Helpers shared by the window tests: answering modal dialogs from inside their own event
-// loops, an offscreen screen of a known size, the settings file beside the test program, and
-// temporary copies of the real binary.
+// Helpers shared by the window and command tests: answering modal dialogs from inside their
+// own event loops, an offscreen screen of a known size, the settings file beside the test
+// program, file helpers, and temporary copies of the real binary.
 #pragma once
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
 namespace testsupport {
-
-namespace detail {
-inline void pollForModal(std::function<void(QWidget*)> handle, std::function<bool()> wanted,
-                         int delayMs, int triesLeft) {
-    QTimer::singleShot(delayMs,
-                       [handle = std::move(handle), wanted = std::move(wanted), triesLeft] {
-                           if (!wanted())
-                               return;
-                           QWidget* w = QApplication::activeModalWidget();
-                           if (w && w->isVisible())
-                               handle(w);
-                           else if (triesLeft > 0)
-                               pollForModal(handle, wanted, 5, triesLeft - 1);
-                       });
-}
-} // namespace detail
-
-// Runs `handle` on the next modal dialog, from inside the dialog's own event loop: a
-// zero-time timer looks for the active modal widget, and looks again a little later while
-// there is none yet (for about two seconds), so a dialog that never comes cannot hang a test.
-// It stops looking as soon as `wanted` says so.
-inline void onNextModal(
-    std::function<void(QWidget*)> handle, std::function<bool()> wanted = [] { return true; }) {
-    detail::pollForModal(std::move(handle), std::move(wanted), 0, 400);
-}
 
 // What a message box showed.
 struct MessageSeen {
@@ -55,41 +35,6 @@ struct MessageSeen {
     int buttonCount = 0;
 };
 
-// Records the next modal message box and presses its OK (or its first) button. Anything else
-// that turns up is recorded by class name and closed. The look-out ends when the caller drops
-// the result.
-inline std::shared_ptr<MessageSeen> answerMessageBox() {
-    auto seen = std::make_shared<MessageSeen>();
-    const std::weak_ptr<MessageSeen> watch = seen;
-    onNextModal(
-        [watch](QWidget* w) {
-            const auto seen = watch.lock();
-            if (!seen)
-                return;
-            seen->shown = true;
-            seen->className = QString::fromLatin1(w->metaObject()->className());
-            seen->title = w->windowTitle();
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box) {
-                w->close();
-                return;
-            }
-            seen->text = box->text();
-            seen->icon = box->icon();
-            seen->buttons = box->standardButtons();
-            seen->buttonCount = int(box->buttons().size());
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            if (!ok && !box->buttons().isEmpty())
-                ok = box->buttons().first();
-            if (ok)
-                ok->click();
-            else
-                box->close();
-        },
-        [watch] { return !watch.expired(); });
-    return seen;
-}
-
 // What an input box showed.
 struct InputSeen {
     bool shown = false;
@@ -98,21 +43,78 @@ struct InputSeen {
     QString text;
 };
 
-// Records the next modal input box; then enters `answer` and presses OK, or presses Cancel
-// when `answer` is null. The look-out ends when the caller drops the result.
-inline std::shared_ptr<InputSeen> answerInputBox(const QString& answer) {
-    auto seen = std::make_shared<InputSeen>();
-    const std::weak_ptr<InputSeen> watch = seen;
-    onNextModal(
-        [watch, answer](QWidget* w) {
-            const auto seen = watch.lock();
-            if (!seen)
+// Answers the modal dialogs a command opens, from inside their own event loops. A test queues
+// one handler per dialog it expects (a file dialog, a message box, an input box, the overwrite
+// question), runs the command, and then reads what each dialog showed. A dialog that turns up
+// with no handler queued is recorded and rejected, so a surprise never hangs a test;
+// `unexpected()` then names it. A handler whose dialog never comes stays queued: `pending()`
+// counts it, and it ends with the driver.
+class ModalDriver : public QObject {
+public:
+    using Handler = std::function<void(QWidget*)>;
+
+    ModalDriver() { schedule(); }
+
+    void expect(Handler h) { handlers_.push_back(std::move(h)); }
+
+    // A file dialog: records the name it offered and its folder, then chooses `path`
+    // (accepting), or cancels when `path` is null.
+    void expectFileDialog(const QString& path, QString* offeredName = nullptr,
+                          QString* folder = nullptr) {
+        expect([=, this](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) {
+                wrongKind(QStringLiteral("a file dialog"), w);
                 return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (offeredName)
+                *offeredName = edit ? edit->text() : QStringLiteral("<no name field>");
+            if (folder)
+                *folder = dialog->directory().absolutePath();
+            if (path.isNull()) {
+                dialog->reject();
+            } else {
+                // Typed into the name field, as a user does (selectFile() leaves a focused
+                // field alone).
+                if (edit)
+                    edit->setText(path);
+                else
+                    dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
+            }
+        });
+    }
+
+    // A message box: records what it showed and presses `button` (when NoButton: its default
+    // button, else its OK, else its first).
+    std::shared_ptr<MessageSeen>
+    expectMessage(QMessageBox::StandardButton button = QMessageBox::NoButton) {
+        auto seen = std::make_shared<MessageSeen>();
+        expect([=, this](QWidget* w) { answerMessage(w, button, *seen); });
+        return seen;
+    }
+
+    // The same, keeping only the box's text.
+    void expectMessage(QString* text, QMessageBox::StandardButton button = QMessageBox::NoButton) {
+        expect([=, this](QWidget* w) {
+            MessageSeen seen;
+            answerMessage(w, button, seen);
+            if (text)
+                *text = seen.text;
+        });
+    }
+
+    // An input box: records what it showed; then enters `answer` and presses OK, or presses
+    // Cancel when `answer` is null.
+    std::shared_ptr<InputSeen> expectInput(const QString& answer) {
+        auto seen = std::make_shared<InputSeen>();
+        expect([=, this](QWidget* w) {
             seen->shown = true;
             seen->title = w->windowTitle();
             auto* box = qobject_cast<QInputDialog*>(w);
             if (!box) {
-                w->close();
+                wrongKind(QStringLiteral("an input box"), w);
                 return;
             }
             seen->label = box->labelText();
@@ -123,10 +125,88 @@ inline std::shared_ptr<InputSeen> answerInputBox(const QString& answer) {
                 box->setTextValue(answer);
                 box->accept();
             }
-        },
-        [watch] { return !watch.expired(); });
-    return seen;
-}
+        });
+        return seen;
+    }
+
+    // Handlers still waiting for their dialog.
+    int pending() const { return int(handlers_.size()); }
+    // Dialogs that came with no handler, or of the wrong kind; empty when all went as planned.
+    QString unexpected() const { return unexpected_; }
+
+private:
+    // Polled by single-shot timers, which fire inside a dialog's own loop as soon as it runs.
+    // Each poll arms the next one first: a handler may itself run into a nested dialog (the
+    // overwrite question inside a file dialog's accept), and Qt never fires a timer again
+    // while its own slot still runs.
+    void schedule() {
+        QTimer::singleShot(5, this, [this] { poll(); });
+    }
+
+    void poll() {
+        schedule();
+        // A dialog still open after its handler (a folder typed into a file dialog opens the
+        // folder) goes to the next handler; one whose handler still runs (waiting for the
+        // dialog to be shown, say) is left to it.
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || handling_.contains(w))
+            return;
+        if (handlers_.empty()) {
+            unexpected_ += QStringLiteral("unexpected %1 \"%2\"; ")
+                               .arg(w->metaObject()->className(), textOf(w));
+            w->close();
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
+        Handler h = std::move(handlers_.front());
+        handlers_.pop_front();
+        handling_.append(w);
+        h(w);
+        handling_.removeLast();
+    }
+
+    void answerMessage(QWidget* w, QMessageBox::StandardButton button, MessageSeen& seen) {
+        seen.shown = true;
+        seen.className = QString::fromLatin1(w->metaObject()->className());
+        seen.title = w->windowTitle();
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            wrongKind(QStringLiteral("a message box"), w);
+            return;
+        }
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.buttonCount = int(box->buttons().size());
+        QAbstractButton* b =
+            button == QMessageBox::NoButton ? box->defaultButton() : box->button(button);
+        if (!b && button == QMessageBox::NoButton)
+            b = box->button(QMessageBox::Ok);
+        if (!b && !box->buttons().isEmpty())
+            b = box->buttons().first();
+        if (b)
+            b->click();
+        else
+            box->close();
+    }
+
+    void wrongKind(const QString& wanted, QWidget* w) {
+        unexpected_ +=
+            QStringLiteral("wanted %1, got %2; ").arg(wanted, w->metaObject()->className());
+        w->close();
+    }
+
+    static QString textOf(QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            return box->text();
+        return w->windowTitle();
+    }
+
+    std::deque<Handler> handlers_;
+    QList<QPointer<QWidget>> handling_; // dialogs whose handlers are running, innermost last
+    QString unexpected_;
+};
 
 // Makes the offscreen platform show one screen of the given size. Its pretend window frames
 // are off: with them, it pushes a window at a negative position back onto the screen. Call

@@ -261,7 +261,8 @@ void WindowTest::errorBox() {
     QFETCH(QString, shown);
     TForm1 form({});
     form.show();
-    auto seen = answerMessageBox();
+    ModalDriver dialogs;
+    auto seen = dialogs.expectMessage();
     const bool completed = form.dispatch([&] { throw ScrivoraError(message.toStdString()); });
     QVERIFY(!completed);
     QVERIFY(seen->shown);
@@ -277,18 +278,19 @@ void WindowTest::errorFromMenuEntryIsShownAndProgramGoesOn() {
     TForm1 form({});
     form.show();
     // Any kind of error a handler lets through reaches the box, not Qt.
-    auto seen = answerMessageBox();
+    ModalDriver dialogs;
+    auto seen = dialogs.expectMessage();
     QVERIFY(!form.dispatch([] { throw std::bad_alloc(); }));
     QVERIFY(seen->shown);
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QVERIFY(!seen->text.isEmpty());
 
-    seen = answerMessageBox();
+    seen = dialogs.expectMessage();
     QVERIFY(!form.dispatch([] { throw 42; }));
     QVERIFY(seen->shown);
 
     // A handler that completes shows nothing.
-    seen = answerMessageBox();
+    seen = dialogs.expectMessage();
     bool ran = false;
     QVERIFY(form.dispatch([&] { ran = true; }));
     QVERIFY(ran);

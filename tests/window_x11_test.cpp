@@ -76,7 +76,8 @@ void WindowX11Test::boxCaptions() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QString seen;
-    onNextModal([&seen](QWidget* w) {
+    ModalDriver dialogs;
+    dialogs.expect([&seen](QWidget* w) {
         seen = QTest::qWaitForWindowExposed(w) ? xWindowName(w->winId())
                                                : QStringLiteral("<never exposed>");
         if (auto* dialog = qobject_cast<QDialog*>(w))
