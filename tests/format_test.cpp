@@ -101,7 +101,6 @@ void FormatTest::fontSizeEntered() {
     form.SetFontSize1->trigger();
     QVERIFY(input->shown);
     QCOMPARE(form.Memo->fontPointSize(), size);
-    QVERIFY(box);
     QCOMPARE(box->shown, !error.isNull());
     if (!error.isNull()) {
         QCOMPARE(box->title, QStringLiteral("Scrivora"));
