@@ -240,9 +240,14 @@ void benchSave(const Document& doc, const QString& dir) {
     const QString plain = dir + "/plain.out";
     const QString saved = dir + "/saved.out";
     double writeMs = 1e300, writeNoSyncMs = 1e300, saveMs = 1e300;
-    for (int i = 0; i < 3; ++i) { // taking turns, as for loading
+    for (int i = 0; i < 5; ++i) { // taking turns, as for loading
+        // Each step starts with nothing left to write back, so that no step pays for the
+        // dirty pages of the one before it.
+        ::sync();
         writeMs = std::min(writeMs, plainWriteMs(doc, plain, true));
+        ::sync();
         writeNoSyncMs = std::min(writeNoSyncMs, plainWriteMs(doc, plain, false));
+        ::sync();
         const auto start = Clock::now();
         saveDocument(doc, saved);
         saveMs = std::min(saveMs, msSince(start));
