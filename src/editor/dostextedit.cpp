@@ -158,6 +158,15 @@ struct DosTextEdit::Private {
         replace(selStart(), selEnd() - selStart(), bytes, typing);
     }
     void afterTextChange();
+    // Undoes (or redoes) one step; the caret goes after the bytes it leaves, nothing selected.
+    void takeHistoryStep(bool redo) {
+        doc.endTypingRun();
+        const Document::Range r = redo ? doc.redo() : doc.undo();
+        caret = anchor = r.start + r.length;
+        desiredColumn = -1;
+        q->viewport()->update();
+        afterTextChange();
+    }
     void replaceDocument(Document&& document);
     void typeText(const QString& text);
     Position nextWord(Position p) const;
@@ -740,25 +749,13 @@ void DosTextEdit::clear() {
 }
 
 void DosTextEdit::undo() {
-    if (!d->doc.canUndo())
-        return;
-    d->doc.endTypingRun();
-    const Document::Range r = d->doc.undo();
-    d->caret = d->anchor = r.start + r.length;
-    d->desiredColumn = -1;
-    viewport()->update();
-    d->afterTextChange();
+    if (d->doc.canUndo())
+        d->takeHistoryStep(false);
 }
 
 void DosTextEdit::redo() {
-    if (!d->doc.canRedo())
-        return;
-    d->doc.endTypingRun();
-    const Document::Range r = d->doc.redo();
-    d->caret = d->anchor = r.start + r.length;
-    d->desiredColumn = -1;
-    viewport()->update();
-    d->afterTextChange();
+    if (d->doc.canRedo())
+        d->takeHistoryStep(true);
 }
 
 void DosTextEdit::cut() {
