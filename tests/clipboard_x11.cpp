@@ -100,6 +100,21 @@ class XClipboardTest : public QObject {
         return seen;
     }
 
+    // A user's command comes with an X event, and Qt takes the clipboard over with that
+    // event's time. A command triggered from code has none: Qt's last time could be older
+    // than xclip's ownership, and the X server would then refuse the take-over. So the window
+    // is shown and the real pointer moved onto it first, as before a user's click.
+    static bool pointAt(TForm1& form) {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return false;
+        QWidget* area = form.Memo->viewport();
+        const QPoint centre = area->mapToGlobal(area->rect().center());
+        QProcess::execute("xdotool",
+                          {"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+        return QTest::qWaitFor([area] { return area->underMouse(); }, 10000);
+    }
+
     static bool waitForTicks(TForm1& form, int n) {
         int ticks = 0;
         auto c = QObject::connect(form.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -115,8 +130,9 @@ private slots:
     void initTestCase() {
         if (!haveDisplay)
             QSKIP("needs an X server in DISPLAY (scripts/test starts Xvfb)");
-        if (QStandardPaths::findExecutable("xclip").isEmpty())
-            QSKIP("needs xclip (scripts/test installs it)");
+        for (const char* tool : {"xclip", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(QString("needs %1 (scripts/test installs it)").arg(tool)));
         QVERIFY(dir.isValid());
     }
 
@@ -198,6 +214,7 @@ private slots:
         form.Memo->setSelection(6, 12);
         QAction* action = form.findChild<QAction*>(entry);
         QVERIFY(action && action->isEnabled());
+        QVERIFY(pointAt(form));
         action->trigger();
 
         QCOMPARE(bytesOf(form), doc);
