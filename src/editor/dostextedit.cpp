@@ -768,11 +768,13 @@ void DosTextEdit::cut() {
 void DosTextEdit::copy() const {
     if (d->caret == d->anchor)
         return;
-    const std::string bytes = d->doc.text(d->selStart(), d->selEnd() - d->selStart());
+    // The selection is copied once, straight into the buffer the clipboard keeps.
+    const Position n = d->selEnd() - d->selStart();
+    QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+    d->doc.copy(d->selStart(), n, bytes.data());
     auto* mime = new QMimeData;
-    mime->setText(clipboardtext::toText(bytes));
-    mime->setData(QString::fromLatin1(clipboardtext::kMimeType),
-                  QByteArray(bytes.data(), qsizetype(bytes.size())));
+    mime->setText(clipboardtext::toText(std::string_view(bytes.constData(), std::size_t(n))));
+    mime->setData(QString::fromLatin1(clipboardtext::kMimeType), bytes);
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
@@ -780,17 +782,17 @@ void DosTextEdit::paste() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return;
-    std::string bytes;
     const QString raw = QString::fromLatin1(clipboardtext::kMimeType);
     if (mime->hasFormat(raw)) {
-        const QByteArray data = mime->data(raw);
-        bytes.assign(data.constData(), std::size_t(data.size()));
+        const QByteArray data = mime->data(raw); // the raw bytes, taken as they are
+        if (!data.isEmpty())
+            d->replaceSelection(std::string_view(data.constData(), std::size_t(data.size())),
+                                false);
     } else if (mime->hasText()) {
-        bytes = clipboardtext::fromText(mime->text(), d->doc.lineBreakBytes());
+        const std::string bytes = clipboardtext::fromText(mime->text(), d->doc.lineBreakBytes());
+        if (!bytes.empty())
+            d->replaceSelection(bytes, false);
     }
-    if (bytes.empty())
-        return;
-    d->replaceSelection(bytes, false);
 }
 
 void DosTextEdit::selectAll() {
@@ -1112,11 +1114,7 @@ void DosTextEdit::mousePressEvent(QMouseEvent* e) {
         return;
     }
     const Position pos = d->positionAt(e->position().toPoint());
-    const bool extend = e->modifiers() & Qt::ShiftModifier;
-    d->doc.endTypingRun();
-    d->desiredColumn = -1;
-    d->setCaret(pos, extend ? d->anchor : pos);
-    d->ensureCaretVisible();
+    d->moveCaret(pos, e->modifiers() & Qt::ShiftModifier);
     d->dragging = true;
     d->dragPoint = e->position().toPoint();
 }
