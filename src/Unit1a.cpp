@@ -250,8 +250,21 @@ void TForm1::bindEvents() {
     connect(Timer1, &QTimer::timeout, this, [this] { dispatch(&TForm1::Timer1Timer); });
     connect(Memo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(Memo->viewport()->mapToGlobal(pos)); });
+    // The editor's own keys change the text too (typing, and the edit keys whose entries are
+    // disabled); they reach the editor through dispatch() like every command.
+    Memo->installEventFilter(this);
     // FormCreate, FormClose and FormResize are dispatched from the constructor, closeEvent and
     // resizeEvent.
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        // Handled here in full; a key the editor leaves unaccepted still goes on to the window.
+        dispatch([this, event] { static_cast<QObject*>(Memo)->event(event); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------

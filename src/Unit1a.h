@@ -163,6 +163,7 @@ public:
     bool dispatch(const std::function<void()>& handler) noexcept;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
