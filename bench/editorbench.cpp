@@ -77,13 +77,6 @@ double ctrlEnd(DosTextEdit& edit) {
 } // namespace
 
 void runEditorBench(const QString& linesFile, const QString& longLineFile) {
-    std::unique_ptr<QApplication> ownApp;
-    static int argc = 1;
-    static char name[] = "scrivora_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        ownApp = std::make_unique<QApplication>(argc, argv);
-
     if (!linesFile.isEmpty()) {
         auto edit = makeEditor();
         figure("first_paint_ms", loadAndPaint(*edit, linesFile));

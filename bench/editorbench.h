@@ -9,5 +9,5 @@ class QString;
 // long_line_ctrl_end_ms and long_line_keystroke_ms (typing at the line's end) with wrap off
 // and the same as long_line_wrap_* with wrap on. Goal for each: at most 16 ms, whatever the
 // size.
-// Creates a QApplication when there is none (run it with QT_QPA_PLATFORM=offscreen).
+// Needs the QApplication that main creates (run it with QT_QPA_PLATFORM=offscreen).
 void runEditorBench(const QString& linesFile, const QString& longLineFile);

@@ -23,13 +23,6 @@ double usSince(Clock::time_point start) {
 } // namespace
 
 void runPollerBench(int megabytes) {
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "scrivora_bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
     {
         const QString line = QStringLiteral("The quick brown fox \u2591\u2592\u2593 jumps over the "
                                             "lazy dog; pack my box with five dozen.\r\n");

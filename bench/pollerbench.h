@@ -8,5 +8,5 @@
 //   poller_tick_us           an average tick once Paste is on: it reads nothing
 //   poller_delete_ms         Delete of one word with that text to give back (milliseconds)
 // Goal: both ticks at most 1000 us (a tick must never be felt while typing), whatever the
-// size. Creates a QApplication when there is none (run it with QT_QPA_PLATFORM=offscreen).
+// size. Needs the QApplication that main creates (run with QT_QPA_PLATFORM=offscreen).
 void runPollerBench(int megabytes);

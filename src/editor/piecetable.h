@@ -34,7 +34,6 @@ public:
     void insert(Position pos, std::string_view bytes);
     void erase(Position pos, Position count);
 
-    Position pieceCount() const { return starts_.partitions(); }
     bool check() const;
 
 private:
