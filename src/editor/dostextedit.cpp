@@ -890,13 +890,15 @@ void DosTextEdit::resizeEvent(QResizeEvent* event) {
     d->setTop(d->top);
 }
 
-void DosTextEdit::scrollContentsBy(int, int) {
+void DosTextEdit::scrollContentsBy(int dx, int) {
     if (d->syncingScrollBars)
         return;
     const int v = verticalScrollBar()->value();
     if (v != d->valueForTop(d->top))
         d->setTop(d->topForValue(v));
-    if (!d->wrap)
+    // Only a move of the horizontal bar sets the column: the bar stops at INT_MAX, and a line
+    // can be wider than that.
+    if (!d->wrap && dx != 0)
         d->hcol = horizontalScrollBar()->value();
     d->updateScrollBars();
     viewport()->update();
