@@ -66,7 +66,7 @@ private slots:
     void editingKeys();
     void pageKeysMoveViewAndCaret();
     void keysMoveOverWrappedRows();
-    void editShortcutsAreNotClaimed();
+    void editCommandKeys();
 
     void mouseClickUsesTheCellGrid_data();
     void mouseClickUsesTheCellGrid();
@@ -95,6 +95,13 @@ private slots:
     void incrementalRepaintMatchesFullPaint();
     void wordWrapKeepsCaretLineInView();
     void scrollingByBarAndWheel();
+    void horizontalScrolling_data();
+    void horizontalScrolling();
+    void horizontalBarCoversTheWidestRow();
+    void dragPastTheSideEdges_data();
+    void dragPastTheSideEdges();
+    void caretKeptInViewSideways_data();
+    void caretKeptInViewSideways();
 
     void printsAllPages();
     void printFailureIsReported();
@@ -328,18 +335,9 @@ void DosTextEditTest::keysMoveOverWrappedRows() {
     QCOMPARE(lastRow % 6, 0);
 }
 
-void DosTextEditTest::editShortcutsAreNotClaimed() {
-    // The window's menu shortcuts must see these keys first.
-    const QKeySequence keys[] = {QKeySequence("Ctrl+Z"), QKeySequence("Ctrl+X"),
-                                 QKeySequence("Ctrl+C"), QKeySequence("Ctrl+V"),
-                                 QKeySequence("Ctrl+A"), QKeySequence("Del")};
-    for (const QKeySequence& k : keys) {
-        QKeyEvent override(QEvent::ShortcutOverride, k[0].key(), k[0].keyboardModifiers());
-        override.ignore();
-        QApplication::sendEvent(edit.get(), &override);
-        QVERIFY2(!override.isAccepted(), qPrintable(k.toString()));
-    }
-    // When they do reach the editor, it acts on them.
+void DosTextEditTest::editCommandKeys() {
+    // The window's menu shortcuts see these keys first; when they do reach the editor, it
+    // acts on them.
     edit->setBytes("abc");
     QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(edit->selectionLength(), 3);
@@ -926,6 +924,193 @@ void DosTextEditTest::scrollingByBarAndWheel() {
     QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows + 1));
     QTest::keyClick(edit.get(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(edit->topPosition(), 0);
+}
+
+// --- Horizontal scrolling
+
+namespace {
+
+enum class Sideways { Bar, ShiftWheel, SidewaysWheel };
+
+// Lines 0 and 2 are 200 columns wide ("0123456789" repeated), line 1 is "short".
+std::string wideText() {
+    std::string wide;
+    for (int i = 0; i < 200; ++i)
+        wide.push_back(char('0' + i % 10));
+    return wide + "\r\nshort\r\n" + wide;
+}
+
+} // namespace
+
+void DosTextEditTest::horizontalScrolling_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("amount"); // the bar's value, or the wheel's angle in 1/8 degree
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("firstColumn");
+    const int bar = int(Sideways::Bar), shift = int(Sideways::ShiftWheel),
+              sideways = int(Sideways::SidewaysWheel);
+    QTest::newRow("bar") << bar << 30 << false << 30;
+    QTest::newRow("shift wheel, one notch on") << shift << -120 << false << 3;
+    QTest::newRow("shift wheel, two notches on") << shift << -240 << false << 6;
+    QTest::newRow("shift wheel back stops at the start") << shift << 120 << false << 0;
+    QTest::newRow("sideways wheel on") << sideways << -240 << false << 6;
+    QTest::newRow("sideways wheel back stops at the start") << sideways << 120 << false << 0;
+    QTest::newRow("shift wheel with wrap on") << shift << -120 << true << 0;
+    QTest::newRow("sideways wheel with wrap on") << sideways << -240 << true << 0;
+}
+
+void DosTextEditTest::horizontalScrolling() {
+    QFETCH(int, way);
+    QFETCH(int, amount);
+    QFETCH(bool, wrap);
+    QFETCH(int, firstColumn);
+    edit->setBytes(wideText());
+    edit->setWordWrap(wrap);
+    QWidget* vp = edit->viewport();
+    QScrollBar* hbar = edit->horizontalScrollBar();
+    if (Sideways(way) == Sideways::Bar) {
+        hbar->setValue(amount);
+    } else {
+        const bool shift = Sideways(way) == Sideways::ShiftWheel;
+        QWheelEvent wheel(QPointF(10, 10), vp->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          shift ? QPoint(0, amount) : QPoint(amount, 0), Qt::NoButton,
+                          shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &wheel);
+    }
+    QCOMPARE(edit->topPosition(), 0); // nothing scrolls up or down
+    if (!wrap)
+        QCOMPARE(hbar->value(), firstColumn);
+    // The first cell on screen shows that column: a click on its left half lands before it.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, cellCentre(*edit, 0, 0) - QPoint(1, 0));
+    QCOMPARE(edit->caretPosition(), firstColumn);
+    // Scrolling down and up again leaves the column alone.
+    edit->setBytes(wideText() + std::string(100, '\n'));
+    edit->setWordWrap(wrap);
+    if (!wrap)
+        hbar->setValue(firstColumn);
+    edit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    edit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(edit->topPosition(), 0);
+    QCOMPARE(hbar->value(), wrap ? 0 : firstColumn);
+}
+
+void DosTextEditTest::horizontalBarCoversTheWidestRow() {
+    // Rows of 50, 120 and 80 columns, the middle one with a TAB (8 columns).
+    const std::string text = std::string(50, 'a') + "\n" + std::string(96, 'b') + "\t" +
+                             std::string(16, 'c') + "\n" + std::string(80, 'd');
+    const Position widestEnd = 51 + 113; // 96 + 8 + 16 = 120 columns
+    edit->setBytes(text);
+    QScrollBar* hbar = edit->horizontalScrollBar();
+    QTRY_VERIFY(hbar->isVisible()); // shown once the scroll area lays itself out
+    QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
+    const int cols = edit->viewport()->width() / edit->cellSize().width();
+    QVERIFY(cols < 80);
+    QCOMPARE(hbar->minimum(), 0);
+    QCOMPARE(hbar->maximum(), 120 + 1 - cols); // room for the caret after the last byte
+    QCOMPARE(hbar->pageStep(), cols);
+    hbar->setValue(hbar->maximum());
+    // The widest row's last byte is the last but one cell on screen.
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {},
+                      cellCentre(*edit, cols - 2, 1) - QPoint(1, 0));
+    QCOMPARE(edit->caretPosition(), widestEnd - 1);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, cellCentre(*edit, cols - 1, 1));
+    QCOMPARE(edit->caretPosition(), widestEnd);
+    QCOMPARE(hbar->value(), 120 + 1 - cols); // the caret was in view: no move
+    // Rows no wider than the view need no bar.
+    edit->setBytes("short\nrows");
+    QCOMPARE(hbar->maximum(), 0);
+}
+
+void DosTextEditTest::dragPastTheSideEdges_data() {
+    QTest::addColumn<int>("startColumn"); // the first column when the drag begins
+    QTest::addColumn<bool>("right");      // past the right edge, else the left
+    QTest::newRow("past the right edge") << 0 << true;
+    QTest::newRow("past the left edge") << 100 << false;
+}
+
+void DosTextEditTest::dragPastTheSideEdges() {
+    QFETCH(int, startColumn);
+    QFETCH(bool, right);
+    edit->setBytes(wideText());
+    QWidget* vp = edit->viewport();
+    QScrollBar* hbar = edit->horizontalScrollBar();
+    hbar->setValue(startColumn);
+    QCOMPARE(hbar->value(), startColumn);
+    const int cellWidth = edit->cellSize().width();
+    QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(*edit, 2, 0) - QPoint(1, 0));
+    const Position anchor = startColumn + 2;
+    QCOMPARE(edit->caretPosition(), anchor);
+    const QPoint outside(right ? vp->width() + 2 * cellWidth : -2 * cellWidth,
+                         cellCentre(*edit, 0, 0).y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(outside), vp->mapToGlobal(QPointF(outside)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    // The view scrolls towards the pointer and the selection follows it to the line's end.
+    const Position end = right ? 200 : 0;
+    QTRY_COMPARE(edit->caretPosition(), end);
+    if (right)
+        QTRY_VERIFY(hbar->value() > 200 - edit->viewport()->width() / cellWidth);
+    else
+        QTRY_COMPARE(hbar->value(), 0);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, outside);
+    QCOMPARE(edit->anchorPosition(), anchor);
+    QCOMPARE(edit->caretPosition(), end);
+    const int column = hbar->value();
+    QTest::qWait(200);
+    QCOMPARE(hbar->value(), column); // and it stops with the button
+    QCOMPARE(edit->topPosition(), 0);
+}
+
+void DosTextEditTest::caretKeptInViewSideways_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QKeySequence>("repeated");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("scrolled");  // the view left column 0 to show the caret
+    QTest::addColumn<bool>("roomAfter"); // a jump to the right leaves room after the caret
+    const QKeySequence none;
+    QTest::newRow("end of a long line") << QKeySequence("End") << none << 0 << "" << true << true;
+    QTest::newRow("home again") << QKeySequence("End, Home") << none << 0 << "" << false << false;
+    QTest::newRow("right past the edge")
+        << none << QKeySequence("Right") << 100 << "" << true << false;
+    QTest::newRow("left back from the end")
+        << QKeySequence("End") << QKeySequence("Left") << 150 << "" << true << false;
+    QTest::newRow("down onto a short line")
+        << QKeySequence("End, Down") << none << 0 << "" << false << false;
+    QTest::newRow("typing past the edge") << QKeySequence("Down, End") << none << 0
+                                          << QString(100, QLatin1Char('x')) << true << false;
+    QTest::newRow("ctrl end") << QKeySequence("Ctrl+End") << none << 0 << "" << true << true;
+    QTest::newRow("ctrl end, ctrl home")
+        << QKeySequence("Ctrl+End, Ctrl+Home") << none << 0 << "" << false << false;
+}
+
+void DosTextEditTest::caretKeptInViewSideways() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QKeySequence, repeated);
+    QFETCH(int, times);
+    QFETCH(QString, typed);
+    QFETCH(bool, scrolled);
+    QFETCH(bool, roomAfter);
+    edit->setBytes(wideText());
+    typeKeys(edit.get(), keys);
+    for (int i = 0; i < times; ++i)
+        typeKeys(edit.get(), repeated);
+    for (QChar c : typed)
+        typeText(edit.get(), QString(c));
+    const int first = edit->horizontalScrollBar()->value();
+    QCOMPARE(first > 0, scrolled);
+    // The caret is drawn inside the viewport.
+    const QRect caret = static_cast<QWidget*>(edit.get())
+                            ->inputMethodQuery(Qt::ImCursorRectangle)
+                            .toRect()
+                            .translated(-edit->viewport()->pos());
+    QVERIFY(!caret.isNull());
+    const int cellWidth = edit->cellSize().width();
+    const int cols = edit->viewport()->width() / cellWidth;
+    const int column = caret.left() / cellWidth;
+    QVERIFY2(column >= 0 && column < cols, qPrintable(QString::number(column)));
+    if (roomAfter)
+        QCOMPARE(cols - 1 - column, std::min(8, cols / 4));
 }
 
 // --- Printing

@@ -2,6 +2,7 @@
 
 #include "dosglyphs.h"
 
+#include <QMimeData>
 #include <QStringView>
 
 namespace clipboardtext {
@@ -50,6 +51,23 @@ std::string fromText(const QString& text, std::string_view lineBreak) {
         }
     }
     return bytes;
+}
+
+QMimeData* toMimeData(const QByteArray& bytes) {
+    auto* mime = new QMimeData;
+    mime->setText(toText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    mime->setData(QString::fromLatin1(kMimeType), bytes);
+    return mime;
+}
+
+QByteArray fromMimeData(const QMimeData& mime, std::string_view lineBreak) {
+    const QString raw = QString::fromLatin1(kMimeType);
+    if (mime.hasFormat(raw))
+        return mime.data(raw); // the raw bytes, taken as they are
+    if (!mime.hasText())
+        return {};
+    const std::string bytes = fromText(mime.text(), lineBreak);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 } // namespace clipboardtext

@@ -1,12 +1,15 @@
-// The editor's bytes as text for the clipboard, and clipboard text back to bytes, through
-// the DOS glyph table. Only the clipboard's text form goes through here; between Scrivora
-// windows the raw bytes travel unchanged under kMimeType.
+// The editor's bytes on the clipboard and back. Two formats: the text, each byte mapped
+// through the DOS glyph table, for every other program; and the raw bytes under kMimeType,
+// which travel unchanged between Scrivora windows.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
 #include <string_view>
+
+class QMimeData;
 
 namespace clipboardtext {
 
@@ -20,5 +23,12 @@ QString toText(std::string_view bytes);
 // Text to bytes: "\r\n", "\n" and "\r" become `lineBreak`, "\t" a TAB byte, every other
 // character its DOS byte, or "?" when it has none.
 std::string fromText(const QString& text, std::string_view lineBreak);
+
+// A clipboard content holding `bytes` in both formats.
+QMimeData* toMimeData(const QByteArray& bytes);
+
+// The bytes a paste of `mime` inserts: its raw bytes when it has them, else its text through
+// fromText(). Empty when it has neither.
+QByteArray fromMimeData(const QMimeData& mime, std::string_view lineBreak);
 
 } // namespace clipboardtext

@@ -1,0 +1,102 @@
+#include "wordmotion.h"
+
+#include "dosglyphs.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+
+namespace wordmotion {
+
+ByteClass classOf(std::uint8_t byte) {
+    static const auto table = [] {
+        std::array<ByteClass, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const char32_t ch = dosglyphs::toUnicode(std::uint8_t(i));
+            if (i == '\r' || i == '\n')
+                t[std::size_t(i)] = ByteClass::Break;
+            else if (i == '\t' || ch == 0x20 || ch == 0xA0)
+                t[std::size_t(i)] = ByteClass::Blank;
+            else if (i == '_' || QChar(char16_t(ch)).isLetterOrNumber())
+                t[std::size_t(i)] = ByteClass::Word;
+            else
+                t[std::size_t(i)] = ByteClass::Other;
+        }
+        return t;
+    }();
+    return table[byte];
+}
+
+bool betweenCrLf(const Document& doc, Position pos) {
+    return pos > 0 && pos < doc.length() && doc.at(pos - 1) == '\r' && doc.at(pos) == '\n';
+}
+
+Position normalize(const Document& doc, Position pos) {
+    pos = std::clamp<Position>(pos, 0, doc.length());
+    return betweenCrLf(doc, pos) ? pos + 1 : pos;
+}
+
+Position nextChar(const Document& doc, Position pos) {
+    return pos >= doc.length() ? doc.length() : normalize(doc, pos + 1);
+}
+
+Position previousChar(const Document& doc, Position pos) {
+    if (pos <= 0)
+        return 0;
+    --pos;
+    return betweenCrLf(doc, pos) ? pos - 1 : pos;
+}
+
+Position nextWord(const Document& doc, Position pos) {
+    const Position len = doc.length();
+    if (pos >= len)
+        return len;
+    if (classOf(doc.at(pos)) == ByteClass::Break)
+        return normalize(doc, pos + 1);
+    const Position limit = std::min(len, pos + kWordScanLimit);
+    const ByteClass c = classOf(doc.at(pos));
+    if (c != ByteClass::Blank)
+        while (pos < limit && classOf(doc.at(pos)) == c)
+            ++pos;
+    while (pos < limit && classOf(doc.at(pos)) == ByteClass::Blank)
+        ++pos;
+    return pos;
+}
+
+Position previousWord(const Document& doc, Position pos) {
+    if (pos <= 0)
+        return 0;
+    // At a line's start the move crosses the line break before it, and stops.
+    if (classOf(doc.at(pos - 1)) == ByteClass::Break)
+        return previousChar(doc, pos);
+    const Position limit = std::max<Position>(0, pos - kWordScanLimit);
+    while (pos > limit && classOf(doc.at(pos - 1)) == ByteClass::Blank)
+        --pos;
+    if (pos > limit && classOf(doc.at(pos - 1)) != ByteClass::Break) {
+        const ByteClass c = classOf(doc.at(pos - 1));
+        while (pos > limit && classOf(doc.at(pos - 1)) == c)
+            --pos;
+    }
+    return pos;
+}
+
+std::pair<Position, Position> wordAt(const Document& doc, Position pos) {
+    const Position len = doc.length();
+    if (len == 0)
+        return {0, 0};
+    const Position probe = pos < len && classOf(doc.at(pos)) != ByteClass::Break ? pos : pos - 1;
+    if (probe < 0 || classOf(doc.at(probe)) == ByteClass::Break)
+        return {pos, pos};
+    const ByteClass c = classOf(doc.at(probe));
+    Position s = probe, e = probe + 1;
+    const Position lo = std::max<Position>(0, probe - kWordScanLimit);
+    const Position hi = std::min(len, probe + kWordScanLimit);
+    while (s > lo && classOf(doc.at(s - 1)) == c)
+        --s;
+    while (e < hi && classOf(doc.at(e)) == c)
+        ++e;
+    return {s, e};
+}
+
+} // namespace wordmotion
