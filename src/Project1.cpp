@@ -1,7 +1,7 @@
 // Scrivora's entry: the application, its one window, and the event loop until a close of the
 // window completes.
 #include "Unit1a.h"
-#include "settings.h"
+#include "application.h"
 
 #include <QApplication>
 

@@ -1,60 +1,34 @@
-// TForm1: the design of Scrivora's window, its event bindings, the default error handler and
-// the handlers of its commands.
+// TForm1: the design of Scrivora's window, its event bindings and the handlers of its
+// commands.
 #include "Unit1a.h"
 
+#include "application.h"
+#include "messagetexts.h"
 #include "scrivoraerror.h"
 #include "settings.h"
+#include "strtoint.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
+#include <cstdint>
 #include <exception>
 
 // ---------------------------------------------------------------------------------------------
-// Application and default error handler
-
-void InitializeApplication() {
-    // The resources live in a static library; nothing else would pull them into the program.
-    Q_INIT_RESOURCE(scrivora);
-    // The display name follows the application's name. It is not set on its own: the X11
-    // platform would then append " — Scrivora" to every other window's caption.
-    QApplication::setApplicationName(QStringLiteral("Scrivora"));
-    QApplication::setApplicationVersion(QStringLiteral(SCRIVORA_VERSION));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/scrivora-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/scrivora-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/scrivora-16-disabled.png"), QSize(16, 16),
-                 QIcon::Disabled);
-    icon.addFile(QStringLiteral(":/icons/scrivora-32-disabled.png"), QSize(32, 32),
-                 QIcon::Disabled);
-    QApplication::setWindowIcon(icon);
-}
-
-void ShowErrorMessage(QWidget* parent, const QString& message) {
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Scrivora"), text, QMessageBox::Ok,
-                    parent);
-    box.setTextFormat(Qt::PlainText); // a file name is never taken for markup
-    box.exec();
-}
+// Dispatch: every handler runs here, and what it lets through goes to the error box
 
 bool TForm1::dispatch(void (TForm1::*handler)()) noexcept {
     return dispatch([this, handler] { (this->*handler)(); });
@@ -271,12 +245,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // Window events
 
 void TForm1::FormCreate() {
-    LoadSettings(*this);
+    LoadSettings();
     OpenStartupDocument();
 }
 
 void TForm1::FormClose() {
-    SaveSettings(*this);
+    SaveSettings();
 }
 
 void TForm1::FormResize() {
@@ -294,6 +268,50 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     dispatch(&TForm1::FormResize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings: the record applied to the window and gathered from it
+
+namespace {
+
+// The low 16 bits of a value, read as a signed number.
+std::int16_t low16(int value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+} // namespace
+
+// Applies all saved values, or none when the file gave no whole record.
+void TForm1::LoadSettings() {
+    if (!loadSettingsFile())
+        return; // the design stays as it is
+    const TWindowSettings& s = WindowSettings;
+    Placement = TPlacement::poDesigned;
+    // The same kind of geometry that the save stores: the normal bounds without the frame.
+    setGeometry(s.Left, s.Top, s.Width, s.Height);
+    setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
+    Memo->setFontPointSize(s.FontSize);
+    Memo->setWordWrap(s.WordWrap != 0);
+    WordWrap1->setChecked(Memo->wordWrap());
+}
+
+// Stores the window's state in the run's record (all but its twelfth byte) and writes the file.
+void TForm1::SaveSettings() {
+    TWindowSettings& s = WindowSettings;
+    const Qt::WindowStates state = windowState();
+    s.Maximized = (state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized) ? 1 : 0;
+    // The normal bounds are taken before the window is restored: under a window manager the
+    // restore is answered later, and the geometry read at once could still be the maximized one.
+    const QRect bounds = normalGeometry();
+    setWindowState(Qt::WindowNoState);
+    s.Left = low16(bounds.x());
+    s.Top = low16(bounds.y());
+    s.Width = low16(bounds.width());
+    s.Height = low16(bounds.height());
+    s.FontSize = static_cast<std::uint8_t>(Memo->fontPointSize());
+    s.WordWrap = Memo->wordWrap() ? 1 : 0;
+    saveSettingsFile();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,34 +416,6 @@ void TForm1::Exit1Click() {
 // ---------------------------------------------------------------------------------------------
 // Edit commands and menu state
 
-void HiddenEdit::clear() {
-    Text.clear();
-    SelStart = SelEnd = 0;
-}
-
-void HiddenEdit::paste() {
-    const QString clip = QGuiApplication::clipboard()->text();
-    if (clip.isEmpty())
-        return;
-    if (SelStart == 0 && SelEnd == Text.size())
-        Text = clip; // replaces everything: shares the clipboard's string, copies nothing
-    else
-        Text.replace(SelStart, SelEnd - SelStart, clip);
-    SelStart = SelEnd = SelStart + clip.size();
-}
-
-void HiddenEdit::selectAll() {
-    SelStart = 0;
-    SelEnd = Text.size();
-}
-
-void HiddenEdit::copy() const {
-    if (SelEnd == SelStart)
-        return;
-    QGuiApplication::clipboard()->setText(
-        SelEnd - SelStart == Text.size() ? Text : Text.mid(SelStart, SelEnd - SelStart));
-}
-
 void TForm1::Undo1Click() {
     Memo->undo();
 }
@@ -503,58 +493,6 @@ void TForm1::WordWrap1Click() {
     WordWrap1->setChecked(Memo->wordWrap());
 }
 
-namespace {
-
-// Text to integer, as the platform's conversion takes it. Throws ScrivoraError.
-int StrToInt(const QString& text) {
-    // Leading blanks, an optional sign, then decimal digits, or hexadecimal digits after "$"
-    // or "0x"; nothing may follow. Decimal must fit a 32-bit signed integer; hexadecimal may
-    // use all 32 bits, "$FFFFFFFF" being -1.
-    const auto invalid = [&text] {
-        return ScrivoraError(("'" + text + "' is not a valid integer value").toStdString());
-    };
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    int base = 10;
-    if (i < n && text[i] == QLatin1Char('$')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == QLatin1Char('0') &&
-               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n)
-        throw invalid();
-    const std::int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
-    std::int64_t value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            throw invalid();
-        value = value * base + digit;
-        if (value > limit)
-            throw invalid();
-    }
-    if (base == 16)
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return static_cast<int>(negative ? -value : value);
-}
-
-} // namespace
-
 void TForm1::SetFontSize1Click() {
     const QString current = QString::number(Memo->fontPointSize());
     bool ok = false;
@@ -566,48 +504,14 @@ void TForm1::SetFontSize1Click() {
     Memo->setFontPointSize(StrToInt(text));
 }
 
-namespace {
-
-void showInformation(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-const char* const ChangelogText = "v1.0.2\r\n"
-                                  "======\r\n"
-                                  "+ tool now remembers last settings (window pos, maximized, "
-                                  "font size, word wrap)\r\n"
-                                  "* FIX: selectable font size always displays a 10\r\n"
-                                  "       ...no matter which font size is actual selected\r\n"
-                                  "\r\n"
-                                  "v1.0.1\r\n"
-                                  "======\r\n"
-                                  "+ selectable font size\r\n"
-                                  "+ commandline paramater -max\r\n"
-                                  "\r\n"
-                                  "v1.0.0\r\n"
-                                  "======\r\n"
-                                  "first relase";
-
-const char* const AboutText = "Scrivora 1.0.2\r\n"
-                              "A text editor that shows every byte of a file as its DOS "
-                              "character and saves the very same bytes back.";
-
-const char* const VistaText =
-    "on VISTA is the 'run as admninistrator' flag needed to run this tool as intended!";
-
-} // namespace
-
 void TForm1::Changelog1Click() {
-    showInformation(this, QString::fromLatin1(ChangelogText));
+    ShowInformation(this, QString::fromLatin1(messagetexts::Changelog));
 }
 
 void TForm1::N8Click() {
-    showInformation(this, QString::fromLatin1(AboutText));
+    ShowInformation(this, QString::fromLatin1(messagetexts::About));
 }
 
 void TForm1::Vista1Click() {
-    showInformation(this, QString::fromLatin1(VistaText));
+    ShowInformation(this, QString::fromLatin1(messagetexts::Vista));
 }

@@ -1,10 +1,10 @@
 // TForm1: Scrivora's one window. Its design (the editor, two hidden plain edits, the clipboard
 // timer, the main and context menus, the file dialogs), the binding of every menu entry and
-// event to its handler through one guarded dispatcher, the default error handler, and the
-// handlers themselves.
+// event to its handler through one guarded dispatcher, and the handlers themselves.
 #pragma once
 
 #include "dostextedit.h"
+#include "hiddenedit.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,40 +23,6 @@ class QTimer;
 // The path of the current document as the user or the command line gave it; empty while the
 // document has no name. Lives for the whole run.
 extern QString CurrentFileName;
-
-// Titles the application ("Scrivora"), sets its version and its icon. The entry calls it
-// before it creates the window.
-void InitializeApplication();
-
-// The default error handler: shows `message` in a box captioned "Scrivora" with a stop icon and
-// one OK button, a full stop appended when the message's last character sorts after ".".
-void ShowErrorMessage(QWidget* parent, const QString& message);
-
-// One of the window's two hidden plain edits, the clipboard's probe and stash. It is never
-// shown and only ever cleared, filled from the clipboard, selected and copied back, so it keeps
-// the text as one string with a selection and lays nothing out: the clipboard's text passes
-// through exactly as it was (any Unicode), and taking in 100 MB costs a shared copy, not a
-// layout.
-class HiddenEdit : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    void clear();
-    // The clipboard's text replaces the selection; nothing happens when it holds no text.
-    void paste();
-    void selectAll();
-    // The selection goes to the clipboard as plain text; nothing happens when it is empty.
-    void copy() const;
-
-    const QString& text() const { return Text; }
-    qsizetype selectionLength() const { return SelEnd - SelStart; }
-
-private:
-    QString Text;
-    qsizetype SelStart = 0; // the selection is [SelStart, SelEnd); the caret is at SelEnd
-    qsizetype SelEnd = 0;
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -153,7 +119,11 @@ public:
     void FormCreate();
     void FormClose();
     void FormResize();
-    // The second step of FormCreate: opens the document named by the first argument.
+    // The steps of FormCreate and FormClose: the settings record applied to the window and
+    // gathered from it (settings.h keeps the record and its file), and the document named by
+    // the first argument.
+    void LoadSettings();
+    void SaveSettings();
     void OpenStartupDocument();
 
     // The one place where the window calls a handler: any error the handler lets through is

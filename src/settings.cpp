@@ -1,8 +1,6 @@
-// The settings file: the record's encoding, the file access, and the load and save steps
-// that move the record between the file and the window.
+// The settings file: the record's encoding and the reading and writing of its file.
 #include "settings.h"
 
-#include "Unit1a.h"
 #include "scrivoraerror.h"
 
 #include <QCoreApplication>
@@ -24,11 +22,6 @@ std::int16_t get16(const char* in) {
     const auto lo = static_cast<std::uint8_t>(in[0]);
     const auto hi = static_cast<std::uint8_t>(in[1]);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-}
-
-// The low 16 bits of a value, read as a signed number.
-std::int16_t low16(int value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
 } // namespace
@@ -86,44 +79,16 @@ void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
         throw ScrivoraError(("Cannot create file " + path).toStdString());
 }
 
-void preferPlaceablePlatform() {
-    const bool wayland =
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && wayland &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-void LoadSettings(TForm1& form) {
+bool loadSettingsFile() {
     ProgramFolder = programFolderOf(QCoreApplication::applicationFilePath());
     WindowSettings = {}; // the run starts with a zero record; the load fills all of it or none
     const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath());
     if (!bytes)
-        return; // missing, not readable and writable, or short: the design stays as it is
+        return false;
     WindowSettings = decodeWindowSettings(*bytes);
-    const TWindowSettings& s = WindowSettings;
-    form.Placement = TForm1::TPlacement::poDesigned;
-    // The same kind of geometry that the save stores: the normal bounds without the frame.
-    form.setGeometry(s.Left, s.Top, s.Width, s.Height);
-    form.setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
-    form.Memo->setFontPointSize(s.FontSize);
-    form.Memo->setWordWrap(s.WordWrap != 0);
-    form.WordWrap1->setChecked(form.Memo->wordWrap());
+    return true;
 }
 
-void SaveSettings(TForm1& form) {
-    TWindowSettings& s = WindowSettings;
-    const Qt::WindowStates state = form.windowState();
-    s.Maximized = (state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized) ? 1 : 0;
-    // The normal bounds are taken before the window is restored: under a window manager the
-    // restore is answered later, and the geometry read at once could still be the maximized one.
-    const QRect bounds = form.normalGeometry();
-    form.setWindowState(Qt::WindowNoState);
-    s.Left = low16(bounds.x());
-    s.Top = low16(bounds.y());
-    s.Width = low16(bounds.width());
-    s.Height = low16(bounds.height());
-    s.FontSize = static_cast<std::uint8_t>(form.Memo->fontPointSize());
-    s.WordWrap = form.Memo->wordWrap() ? 1 : 0;
-    writeSettingsFile(settingsFilePath(), encodeWindowSettings(s));
+void saveSettingsFile() {
+    writeSettingsFile(settingsFilePath(), encodeWindowSettings(WindowSettings));
 }

@@ -1,16 +1,14 @@
 // The settings file: Scrivora.cfg beside the executable, one 12-byte record holding the
 // window's normal bounds, whether it was maximized, the editor's font size and word wrap.
-// The record's encoding is kept apart from the file access and from the window.
+// The record's encoding is kept apart from the file access; the window applies the record
+// and gathers it (TForm1::LoadSettings, TForm1::SaveSettings).
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <optional>
-
-class TForm1;
 
 // The settings record, as it lies in the file: 12 bytes, little-endian, no header.
 struct TWindowSettings {
@@ -48,14 +46,10 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path);
 // left whole. Throws ScrivoraError.
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes);
 
-// Placement needs a platform that lets a program place its window: on Wayland it cannot, so
-// where an X display (XWayland) is there too, the xcb platform is chosen, unless the user
-// chose a platform (QT_QPA_PLATFORM). Call before the QApplication is created.
-void preferPlaceablePlatform();
-
-// The first step of FormCreate: applies all saved values to the window, or none. Silent when
-// there is nothing to apply.
-void LoadSettings(TForm1& form);
-// Run at every close request: stores the window's state and writes the file. Throws
-// ScrivoraError when the file cannot be written; the close must then stop.
-void SaveSettings(TForm1& form);
+// The load's file steps: sets ProgramFolder, starts the run's record at zero and fills all of
+// it from the file. False when the file gave no whole record (missing, not readable and
+// writable, short): there is nothing to apply then.
+bool loadSettingsFile();
+// The save's file step: writes the run's record. Throws ScrivoraError when the file cannot be
+// written.
+void saveSettingsFile();

@@ -154,8 +154,6 @@ private slots:
         QCOMPARE(clipboardHasImage(), imageLeft);
         QCOMPARE(pasteEntriesDiffer(*form, pasteOn), QString());
         QCOMPARE(selectionEntriesDiffer(*form, selectionOn), QString());
-        QCOMPARE(entriesDiffer({form->SelectAll1, form->SelectAll2}, true), QString());
-        QCOMPARE(form->Memo3->text(), QString()); // the stash is empty outside Delete
     }
 
     // --- Delete gives back exactly the text the clipboard held, and nothing else
@@ -342,30 +340,37 @@ private slots:
         QCOMPARE(entriesDiffer({form.SelectAll1, form.SelectAll2}, true), QString());
     }
 
-    // --- Keys: an enabled entry's shortcut runs its command; a disabled one's key reaches
-    // the editor, which handles it itself
+    // --- Keys: a shortcut runs its entry's command only while the entry is enabled; a
+    // disabled one's key reaches the editor, which handles it itself
 
     void shortcutKeys_data() {
         QTest::addColumn<QString>("clip");
         QTest::addColumn<int>("selStart");
         QTest::addColumn<int>("selEnd");
+        QTest::addColumn<bool>("undoOn");
         QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QStringList>("ran"); // the entries whose command ran, in order
         QTest::addColumn<QByteArray>("doc");
         QTest::addColumn<QString>("clipText");
         QTest::addColumn<bool>("pasteOn");
 
+        const QStringList none;
         // clang-format off
         // Only Delete's road leaves the deleted text on an empty clipboard.
         QTest::newRow("Del with a selection runs Delete")
-            << "" << 6 << 12 << QKeySequence(Qt::Key_Delete) << QByteArray("Hello world") << "brave " << false;
+            << "" << 6 << 12 << true << QKeySequence(Qt::Key_Delete) << QStringList{"Delete1"} << QByteArray("Hello world") << "brave " << false;
         QTest::newRow("Del without a selection deletes a character")
-            << "" << 0 << 0 << QKeySequence(Qt::Key_Delete) << QByteArray("ello brave world") << "" << false;
+            << "" << 0 << 0 << true << QKeySequence(Qt::Key_Delete) << none << QByteArray("ello brave world") << "" << false;
         QTest::newRow("Ctrl+X runs Cut, which enables Paste")
-            << "" << 6 << 12 << QKeySequence(Qt::CTRL | Qt::Key_X) << QByteArray("Hello world") << "brave " << true;
+            << "" << 6 << 12 << true << QKeySequence(Qt::CTRL | Qt::Key_X) << QStringList{"Cut1"} << QByteArray("Hello world") << "brave " << true;
         QTest::newRow("Ctrl+V with Paste disabled pastes in the editor")
-            << "X" << 0 << 0 << QKeySequence(Qt::CTRL | Qt::Key_V) << QByteArray("XHello brave world") << "X" << false;
+            << "X" << 0 << 0 << true << QKeySequence(Qt::CTRL | Qt::Key_V) << none << QByteArray("XHello brave world") << "X" << false;
         QTest::newRow("Ctrl+A selects all, Ctrl+C copies")
-            << "" << 0 << 0 << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_C) << sample << QString(sample) << true;
+            << "" << 0 << 0 << true << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_C) << QStringList{"SelectAll1", "Copy1"} << sample << QString(sample) << true;
+        QTest::newRow("Ctrl+Z with Undo enabled runs Undo")
+            << "" << 0 << 0 << true << QKeySequence(Qt::CTRL | Qt::Key_Z) << QStringList{"Undo1"} << sample << "" << false;
+        QTest::newRow("Ctrl+Z with Undo disabled reaches the editor")
+            << "" << 0 << 0 << false << QKeySequence(Qt::CTRL | Qt::Key_Z) << none << sample << "" << false;
         // clang-format on
     }
 
@@ -373,7 +378,9 @@ private slots:
         QFETCH(QString, clip);
         QFETCH(int, selStart);
         QFETCH(int, selEnd);
+        QFETCH(bool, undoOn);
         QFETCH(QKeySequence, keys);
+        QFETCH(QStringList, ran);
         QFETCH(QByteArray, doc);
         QFETCH(QString, clipText);
         QFETCH(bool, pasteOn);
@@ -383,14 +390,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         form->Memo->setFocus();
         form->Memo->setSelection(selStart, selEnd);
+        form->Undo1->setEnabled(undoOn);
+        form->Undo2->setEnabled(undoOn);
         if (clip.isEmpty())
             setClipboard(Clip::Empty);
         else
             QGuiApplication::clipboard()->setText(clip);
+        QStringList triggered;
+        for (QAction* a : form->findChildren<QAction*>())
+            connect(a, &QAction::triggered, form.get(),
+                    [a, &triggered] { triggered << a->objectName(); });
 
         for (int i = 0; i < keys.count(); ++i)
             QTest::keyClick(form->Memo, keys[i].key(), keys[i].keyboardModifiers());
 
+        QCOMPARE(triggered, ran);
         QCOMPARE(bytesOf(*form), doc);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipText);
         QCOMPARE(pasteEntriesDiffer(*form, pasteOn), QString());

@@ -1,6 +1,7 @@
 // The settings file: the 12-byte record, what the window shows for a given file, what a close
 // writes, and a close whose write fails.
 #include "Unit1a.h"
+#include "application.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -52,8 +53,6 @@ private slots:
     void encoding_data();
     void encoding();
     void programFolder();
-    void platformForPlacement_data();
-    void platformForPlacement();
     void load_data();
     void load();
     void saveWindowState_data();
@@ -118,59 +117,6 @@ void SettingsTest::programFolder() {
     TForm1 form({});
     QCOMPARE(ProgramFolder, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     QCOMPARE(settingsFilePath(), settingsPathBesideTest());
-}
-
-// Which platform the program asks for, given the session (null: variable not set).
-void SettingsTest::platformForPlacement_data() {
-    QTest::addColumn<QByteArray>("chosen"); // QT_QPA_PLATFORM
-    QTest::addColumn<QByteArray>("waylandDisplay");
-    QTest::addColumn<QByteArray>("sessionType");
-    QTest::addColumn<QByteArray>("display");
-    QTest::addColumn<QByteArray>("result");
-    const QByteArray unset;
-    QTest::newRow("X session") << unset << unset << QByteArray("x11") << QByteArray(":0") << unset;
-    QTest::newRow("Wayland with XWayland")
-        << unset << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0")
-        << QByteArray("xcb");
-    QTest::newRow("Wayland session type only")
-        << unset << unset << QByteArray("wayland") << QByteArray(":1") << QByteArray("xcb");
-    QTest::newRow("Wayland without XWayland")
-        << unset << QByteArray("wayland-0") << QByteArray("wayland") << unset << unset;
-    QTest::newRow("user's choice stands")
-        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland")
-        << QByteArray(":0") << QByteArray("wayland");
-    QTest::newRow("no session at all") << unset << unset << unset << unset << unset;
-}
-
-void SettingsTest::platformForPlacement() {
-    QFETCH(QByteArray, chosen);
-    QFETCH(QByteArray, waylandDisplay);
-    QFETCH(QByteArray, sessionType);
-    QFETCH(QByteArray, display);
-    QFETCH(QByteArray, result);
-    const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"};
-    const QByteArray values[] = {chosen, waylandDisplay, sessionType, display};
-    QByteArray saved[4];
-    bool wasSet[4];
-    for (int i = 0; i < 4; ++i) {
-        wasSet[i] = qEnvironmentVariableIsSet(names[i]);
-        saved[i] = qgetenv(names[i]);
-        if (values[i].isNull())
-            qunsetenv(names[i]);
-        else
-            qputenv(names[i], values[i]);
-    }
-    preferPlaceablePlatform();
-    const bool set = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    const QByteArray now = qgetenv("QT_QPA_PLATFORM");
-    for (int i = 0; i < 4; ++i) {
-        if (wasSet[i])
-            qputenv(names[i], saved[i]);
-        else
-            qunsetenv(names[i]);
-    }
-    QCOMPARE(set, !result.isNull());
-    QCOMPARE(now, result.isNull() ? QByteArray() : result);
 }
 
 // A settings file beside the program, and what the window shows for it.

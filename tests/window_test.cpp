@@ -1,6 +1,8 @@
-// The main window's design: the menus as tabled, the window's first state, the default error
-// handler's box, the bindings of shortcuts and the context menu, and the repaint on resize.
+// The main window's design: the menus as tabled, the window's first state, the application's
+// identity and platform, the default error handler's box, the context menu, and the repaint on
+// resize. (The shortcuts' rules are tested with their commands, in editcommands.)
 #include "Unit1a.h"
+#include "application.h"
 #include "scrivoraerror.h"
 #include "testsupport.h"
 
@@ -8,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -29,17 +30,18 @@ private slots:
     void menuBarAndCounts();
     void firstState();
     void applicationIdentity();
+    void platformForPlacement_data();
+    void platformForPlacement();
     void errorBox_data();
     void errorBox();
     void errorFromMenuEntryIsShownAndProgramGoesOn();
-    void shortcutsRunOnlyEnabledEntries_data();
-    void shortcutsRunOnlyEnabledEntries();
     void contextMenuOnRequest();
     void resizeRepaintsEditorAtOnce();
 };
 
 // One row per menu entry, in menu order: where it is, its name, its caption ("-" for a
-// separator), shortcut, and its first enabled and checked state.
+// separator), shortcut, and its first enabled state. (Only WordWrap1 can carry a check mark;
+// firstState checks that it starts without one.)
 void WindowTest::menuEntries_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<int>("index");
@@ -47,7 +49,6 @@ void WindowTest::menuEntries_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("checked");
 
     struct Row {
         const char* menu;
@@ -96,7 +97,7 @@ void WindowTest::menuEntries_data() {
         index = menu == lastMenu ? index + 1 : 0;
         lastMenu = menu;
         QTest::newRow(r.name) << menu << index << QString::fromLatin1(r.name)
-                              << QString::fromLatin1(r.caption) << r.shortcut << r.enabled << false;
+                              << QString::fromLatin1(r.caption) << r.shortcut << r.enabled;
     }
 }
 
@@ -107,7 +108,6 @@ void WindowTest::menuEntries() {
     QFETCH(QString, caption);
     QFETCH(QKeySequence, shortcut);
     QFETCH(bool, enabled);
-    QFETCH(bool, checked);
 
     TForm1 form({});
     auto* m = form.findChild<QMenu*>(menu);
@@ -125,7 +125,6 @@ void WindowTest::menuEntries() {
     }
     QCOMPARE(entry->shortcut(), shortcut);
     QCOMPARE(entry->isEnabled(), enabled);
-    QCOMPARE(entry->isChecked(), checked);
 }
 
 void WindowTest::menuBarAndCounts() {
@@ -223,8 +222,62 @@ void WindowTest::applicationIdentity() {
     QCOMPARE(icon.pixmap(32).size(), QSize(32, 32));
 }
 
-// The default error handler's box, with the full-stop rule: a full stop is appended when the
-// message's last character sorts after ".".
+// Which platform the program asks for, given the session (null: variable not set).
+void WindowTest::platformForPlacement_data() {
+    QTest::addColumn<QByteArray>("chosen"); // QT_QPA_PLATFORM
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("result");
+    const QByteArray unset;
+    QTest::newRow("X session") << unset << unset << QByteArray("x11") << QByteArray(":0") << unset;
+    QTest::newRow("Wayland with XWayland")
+        << unset << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0")
+        << QByteArray("xcb");
+    QTest::newRow("Wayland session type only")
+        << unset << unset << QByteArray("wayland") << QByteArray(":1") << QByteArray("xcb");
+    QTest::newRow("Wayland without XWayland")
+        << unset << QByteArray("wayland-0") << QByteArray("wayland") << unset << unset;
+    QTest::newRow("user's choice stands")
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland")
+        << QByteArray(":0") << QByteArray("wayland");
+    QTest::newRow("no session at all") << unset << unset << unset << unset << unset;
+}
+
+void WindowTest::platformForPlacement() {
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, result);
+    const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"};
+    const QByteArray values[] = {chosen, waylandDisplay, sessionType, display};
+    QByteArray saved[4];
+    bool wasSet[4];
+    for (int i = 0; i < 4; ++i) {
+        wasSet[i] = qEnvironmentVariableIsSet(names[i]);
+        saved[i] = qgetenv(names[i]);
+        if (values[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], values[i]);
+    }
+    preferPlaceablePlatform();
+    const bool set = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray now = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 0; i < 4; ++i) {
+        if (wasSet[i])
+            qputenv(names[i], saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    QCOMPARE(set, !result.isNull());
+    QCOMPARE(now, result.isNull() ? QByteArray() : result);
+}
+
+// The text of the default error handler's box, with the full-stop rule: a full stop is
+// appended when the message's last character sorts after ".". (The box itself is checked in
+// errorFromMenuEntryIsShownAndProgramGoesOn.)
 void WindowTest::errorBox_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -266,23 +319,23 @@ void WindowTest::errorBox() {
     const bool completed = form.dispatch([&] { throw ScrivoraError(message.toStdString()); });
     QVERIFY(!completed);
     QVERIFY(seen->shown);
-    QCOMPARE(seen->className, QStringLiteral("QMessageBox"));
-    QCOMPARE(seen->title, QStringLiteral("Scrivora"));
-    QCOMPARE(seen->icon, QMessageBox::Critical);
-    QCOMPARE(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(seen->buttonCount, 1);
     QCOMPARE(seen->text, shown);
 }
 
 void WindowTest::errorFromMenuEntryIsShownAndProgramGoesOn() {
     TForm1 form({});
     form.show();
-    // Any kind of error a handler lets through reaches the box, not Qt.
+    // Any kind of error a handler lets through reaches the box, not Qt: a message box
+    // captioned "Scrivora", with the stop icon and one OK button.
     ModalDriver dialogs;
     auto seen = dialogs.expectMessage();
     QVERIFY(!form.dispatch([] { throw std::bad_alloc(); }));
     QVERIFY(seen->shown);
+    QCOMPARE(seen->className, QStringLiteral("QMessageBox"));
+    QCOMPARE(seen->title, QStringLiteral("Scrivora"));
     QCOMPARE(seen->icon, QMessageBox::Critical);
+    QCOMPARE(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen->buttonCount, 1);
     QVERIFY(!seen->text.isEmpty());
 
     seen = dialogs.expectMessage();
@@ -297,41 +350,6 @@ void WindowTest::errorFromMenuEntryIsShownAndProgramGoesOn() {
     QTest::qWait(30);
     QVERIFY(!seen->shown);
     QVERIFY(form.isVisible());
-}
-
-// A shortcut runs its entry only while the entry is enabled.
-void WindowTest::shortcutsRunOnlyEnabledEntries_data() {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QKeySequence>("key");
-    QTest::addColumn<bool>("enable");
-    QTest::addColumn<bool>("runs");
-    QTest::newRow("Ctrl+A, Select All enabled")
-        << "SelectAll1" << QKeySequence(Qt::CTRL | Qt::Key_A) << true << true;
-    QTest::newRow("Ctrl+Z, Undo disabled")
-        << "Undo1" << QKeySequence(Qt::CTRL | Qt::Key_Z) << false << false;
-    QTest::newRow("Ctrl+Z, Undo enabled")
-        << "Undo1" << QKeySequence(Qt::CTRL | Qt::Key_Z) << true << true;
-    QTest::newRow("Del, Delete disabled")
-        << "Delete1" << QKeySequence(Qt::Key_Delete) << false << false;
-    QTest::newRow("Ctrl+V, Paste disabled")
-        << "Paste1" << QKeySequence(Qt::CTRL | Qt::Key_V) << false << false;
-}
-
-void WindowTest::shortcutsRunOnlyEnabledEntries() {
-    QFETCH(QString, entry);
-    QFETCH(QKeySequence, key);
-    QFETCH(bool, enable);
-    QFETCH(bool, runs);
-    TForm1 form({});
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.Memo->setFocus();
-    QAction* action = form.findChild<QAction*>(entry);
-    QVERIFY(action);
-    action->setEnabled(enable);
-    QSignalSpy spy(action, &QAction::triggered);
-    QTest::keySequence(form.Memo, key);
-    QCOMPARE(spy.size(), runs ? 1 : 0);
 }
 
 void WindowTest::contextMenuOnRequest() {

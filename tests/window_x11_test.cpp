@@ -2,6 +2,7 @@
 // exactly their own caption, with nothing appended by the platform. Needs an X server
 // (DISPLAY); skips without one.
 #include "Unit1a.h"
+#include "application.h"
 #include "scrivoraerror.h"
 #include "testsupport.h"
 

@@ -1,0 +1,23 @@
+// The application around the window: the platform it asks for, its identity, and the two
+// kinds of box it shows (the default error handler's and the information box).
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Placement needs a platform that lets a program place its window: on Wayland it cannot, so
+// where an X display (XWayland) is there too, the xcb platform is chosen, unless the user
+// chose a platform (QT_QPA_PLATFORM). Call before the QApplication is created.
+void preferPlaceablePlatform();
+
+// Titles the application ("Scrivora"), sets its version and its icon. The entry calls it
+// before it creates the window.
+void InitializeApplication();
+
+// The default error handler's box: `message` captioned "Scrivora" with a stop icon and one OK
+// button, a full stop appended when the message's last character sorts after ".".
+void ShowErrorMessage(QWidget* parent, const QString& message);
+
+// The information box: captioned "Information", the information icon, one OK button.
+void ShowInformation(QWidget* parent, const QString& text);
