@@ -1,8 +1,13 @@
 #!/bin/sh
 # Draws Scrivora's icon (ImageMagick): a navy DOS screen with a double box frame and lines of
 # text, at 16 x 16 and 32 x 32, each also in a greyed version for the disabled state; and
-# ../scrivora.ico with all four images for the Windows build. Run from this folder.
+# ../scrivora.ico with all four images for the Windows build. The larger sizes that launchers
+# and docks ask for (48 to 256) are rendered from scrivora.svg, the same picture drawn as
+# shapes (rsvg-convert, Debian's librsvg2-bin). Run from this folder.
 set -e
+for s in 48 64 128 256; do
+  rsvg-convert -w $s -h $s scrivora.svg -o scrivora-$s.png
+done
 convert -size 32x32 xc:none +antialias \
   -fill '#000080' -stroke '#c0c0c0' -strokewidth 1 -draw 'rectangle 1,3 30,28' \
   -fill none -stroke '#ffff55' -draw 'rectangle 4,6 27,25' -draw 'rectangle 6,8 25,23' \

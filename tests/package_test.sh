@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: scripts/package makes it, its fields and file list are
+# checked with dpkg-deb, its desktop entry, file types and icons are checked as a desktop reads
+# them, and it is unpacked into a scratch root with dpkg -x.
+# Usage: tests/package_test.sh VERSION
+set -euo pipefail
+version=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    chmod -R u+w "$scratch" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+deb=$("$root/scripts/package" | tail -n 1)
+[ -f "$deb" ] || { echo "scripts/package made no package"; exit 1; }
+echo "package: $deb ($(stat -c %s "$deb") bytes)"
+
+# --- The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+check Package scrivora "$(field Package)"
+check Version "$version" "$(field Version)"
+check Architecture "$(dpkg --print-architecture)" "$(field Architecture)"
+check Section editors "$(field Section)"
+check Priority optional "$(field Priority)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)'"
+[ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long text"
+depends=$(field Depends)
+echo "Depends: $depends"
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+for p in fonts-dejavu-core console-data; do
+    depends_on "$p" || fail "Depends lacks $p"
+done
+
+# --- The file list: exactly these files, the program executable by all.
+expected="./usr/bin/scrivora
+./usr/share/applications/scrivora.desktop
+./usr/share/doc/scrivora/copyright"
+for s in 128 16 256 32 48 64; do
+    expected+=$'\n'"./usr/share/icons/hicolor/${s}x${s}/apps/scrivora.png"
+done
+expected+="
+./usr/share/icons/hicolor/scalable/apps/scrivora.svg
+./usr/share/mime/packages/scrivora.xml"
+listing=$(dpkg-deb -c "$deb")
+check "file list" "$(sort <<<"$expected")" "$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)"
+grep -q '^-rwxr-xr-x root/root .* \./usr/bin/scrivora$' <<<"$listing" ||
+    fail "the program is not root's and executable by all"
+
+# --- Unpacked into a scratch root, as dpkg -i would place it.
+sysroot="$scratch/root"
+dpkg -x "$deb" "$sysroot"
+# Every library the program is linked against comes from a package it depends on.
+needed=$(objdump -p "$sysroot/usr/bin/scrivora" | awk '$1 == "NEEDED" { print $2 }')
+[ -n "$needed" ] || fail "no libraries found in the program"
+for lib in $needed; do
+    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }')
+    owner=
+    for candidate in "$path" "$(readlink -f "$path")"; do # as linked, and where a link leads
+        [ -n "$owner" ] ||
+            owner=$( (dpkg -S "$candidate" 2>/dev/null || true) | awk -F: 'NR == 1 { print $1 }')
+    done
+    if [ -z "$owner" ]; then
+        fail "$lib: no package owns it"
+    elif ! depends_on "$owner"; then
+        fail "$lib comes from $owner, which Depends lacks"
+    fi
+done
+
+share="$sysroot/usr/share"
+check "copyright's first line" \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$(sed -n 1p "$share/doc/scrivora/copyright")"
+grep -q '^License: Expat$' "$share/doc/scrivora/copyright" || fail "copyright names no licence"
+
+desktop="$share/applications/scrivora.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+check Exec "scrivora %f" "$(sed -n 's/^Exec=//p' "$desktop")"
+check Icon scrivora "$(sed -n 's/^Icon=//p' "$desktop")"
+mimetypes=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d')
+for t in text/plain text/x-nfo text/x-diz text/x-ansi; do
+    grep -qx "$t" <<<"$mimetypes" || fail "MimeType lacks $t"
+done
+
+# The file types as a desktop sees them: the system's database with the package's added.
+mime="$scratch/mime"
+mkdir -p "$mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$share/mime/packages/scrivora.xml" \
+   "$mime/packages/"
+update-mime-database "$mime" >"$scratch/mime.log" 2>&1 ||
+    { cat "$scratch/mime.log"; fail "update-mime-database rejects the package's file types"; }
+for t in $mimetypes; do
+    [ -f "$mime/$t.xml" ] || fail "the desktop entry offers $t, which no file type defines"
+done
+# Each pattern's type: the one of highest weight, as a file manager picks it.
+type_of() { awk -F: -v g="$1" '$3 == g && $1 > w { w = $1; t = $2 } END { print t }' "$mime/globs2"; }
+check "*.diz" text/x-diz "$(type_of '*.diz')"
+check "*.ans" text/x-ansi "$(type_of '*.ans')"
+check "*.nfo" text/x-nfo "$(type_of '*.nfo')"
+check "*.asc" text/plain "$(type_of '*.asc')"
+
+# Icons: a PNG at each size its folder names (width and height from the PNG header), and the
+# scalable one an SVG.
+for s in 16 32 48 64 128 256; do
+    png="$share/icons/hicolor/${s}x${s}/apps/scrivora.png"
+    check "${s}x${s} icon" "$s $s" \
+        "$(od -An -tu4 --endian=big -j16 -N8 "$png" | awk '{ print $1, $2 }')"
+done
+grep -q '<svg' "$share/icons/hicolor/scalable/apps/scrivora.svg" || fail "the scalable icon is no SVG"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "package checks passed"
