@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -43,7 +45,8 @@ private slots:
     void wrapLayouts();
     void positionNear_data();
     void positionNear();
-    void longWrappedLineKeepsToSegments();
+    void longWrappedLines_data();
+    void longWrappedLines();
     void longUnwrappedLineColumns();
     void editsAreSeen();
 };
@@ -147,43 +150,110 @@ void EditorLayoutTest::positionNear() {
     QCOMPARE(layout.positionNear(layout.first(), column), position);
 }
 
-void EditorLayoutTest::longWrappedLineKeepsToSegments() {
-    // One line of three and a half segments, words of 7 letters and a blank.
-    const Position length = 3 * textlayout::kSegmentBytes + textlayout::kSegmentBytes / 2;
-    std::string bytes;
-    for (Position i = 0; i < length; ++i)
-        bytes.push_back(i % 8 == 7 ? ' ' : char('a' + i % 26));
-    const Document doc = makeDocument(bytes);
-    TextLayout layout(&doc);
-    layout.setWrapWidth(100);
-
-    VisualLine vl = layout.first();
-    Position expectedStart = 0;
-    int rows = 0;
-    do {
-        QCOMPARE(vl.start, expectedStart);
-        QVERIFY(vl.end > vl.start);
-        QVERIFY(vl.end - vl.start <= 100);
-        // No row crosses a segment boundary.
-        QCOMPARE((vl.end - 1) / textlayout::kSegmentBytes, vl.start / textlayout::kSegmentBytes);
-        expectedStart = vl.end;
-        ++rows;
-    } while (layout.next(vl));
-    QCOMPARE(vl.end, length);
-    QVERIFY(rows > length / 100);
-
-    // Any offset finds its row without a walk from the start, and agrees with the walk.
-    for (Position p : {Position(0), textlayout::kSegmentBytes - 1, textlayout::kSegmentBytes,
-                       2 * textlayout::kSegmentBytes + 12345, length - 1, length}) {
-        const VisualLine at = layout.lineAt(p);
-        QVERIFY(at.start <= p && (p < at.end || (p == length && at.end == length)));
-        VisualLine back = at;
-        if (layout.prev(back)) {
-            QCOMPARE(back.end, at.start);
-            VisualLine again = back;
-            QVERIFY(layout.next(again));
-            QCOMPARE(again, at);
+// A long line of `length` bytes made by `kind`, the same on every run.
+std::string longLine(const QString& kind, Position length) {
+    std::string s;
+    std::uint32_t seed = 12345;
+    const auto random = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    while (Position(s.size()) < length) {
+        if (kind == "numbered words") { // words all of one length: rows never meet
+            char word[16];
+            std::snprintf(word, sizeof word, "%06u ", unsigned(s.size() / 7));
+            s += word;
+        } else if (kind == "varied words") {
+            s += std::string(1 + random(12), char('a' + random(26)));
+            s += ' ';
+        } else if (kind == "tabs and blank runs") {
+            s += std::string(1 + random(9), 'x');
+            s += std::string(1 + random(3), random(4) == 0 ? '\t' : ' ');
+        } else if (kind == "words longer than a row") {
+            s += std::string(random(5) == 0 ? 150 + random(200) : 1 + random(8), 'w');
+            s += ' ';
+        } else { // no blank at all
+            s += char('A' + random(26));
         }
+    }
+    s.resize(std::size_t(length));
+    return s;
+}
+
+// The starts of the rows of one line wrapped the plain way, from its start to its end.
+std::vector<Position> plainWrap(const std::string& bytes, Position ls, Position le, int width) {
+    std::vector<Position> starts;
+    Position p = ls;
+    do {
+        starts.push_back(p);
+        p += Position(textlayout::wrapLength(bytes.data() + p, std::size_t(le - p), width));
+    } while (p < le);
+    return starts;
+}
+
+void EditorLayoutTest::longWrappedLines_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("width");
+    QTest::newRow("numbered words") << "numbered words" << 97;
+    QTest::newRow("varied words") << "varied words" << 80;
+    QTest::newRow("tabs and blank runs") << "tabs and blank runs" << 61;
+    QTest::newRow("words longer than a row") << "words longer than a row" << 100;
+    QTest::newRow("no blank") << "no blank" << 77;
+}
+
+void EditorLayoutTest::longWrappedLines() {
+    // A long line wraps exactly as a walk from its start would, wherever it is first looked
+    // at, across its segments, and after an edit told to the layout.
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    const Position length = 3 * textlayout::kSegmentBytes + textlayout::kSegmentBytes / 2;
+    std::string bytes = "before\r\n" + longLine(kind, length) + "\nafter";
+    const Position ls = 8;
+    Document doc = makeDocument(bytes);
+    TextLayout layout(&doc);
+    layout.setWrapWidth(width);
+
+    const auto check = [&](const std::vector<Position>& probes) {
+        const Position le = doc.lineEnd(1);
+        const std::vector<Position> rows = plainWrap(bytes, ls, le, width);
+        const auto rowOf = [&](Position p) {
+            const auto i =
+                std::size_t(std::upper_bound(rows.begin(), rows.end(), p) - rows.begin() - 1);
+            return std::pair{rows[i], i + 1 < rows.size() ? rows[i + 1] : le};
+        };
+        // Far places first, before anything nearer the line's start is known.
+        for (Position p : probes) {
+            const VisualLine vl = layout.lineAt(p);
+            QCOMPARE(std::pair(vl.start, vl.end), rowOf(p));
+        }
+        VisualLine vl = layout.lineAt(ls);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(vl.start, rows[i]);
+            QCOMPARE(vl.end, i + 1 < rows.size() ? rows[i + 1] : le);
+            QVERIFY(layout.next(vl) || i + 1 == rows.size());
+        }
+        vl = layout.lineAt(le);
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            QCOMPARE(vl.start, rows[i]);
+            QVERIFY(layout.prev(vl));
+        }
+        QCOMPARE(vl.end, Position(6));
+    };
+    const Position s = textlayout::kSegmentBytes;
+    check({ls + 3 * s + 5, ls + 3 * s - 1, ls + s, ls + 2 * s + 12345, ls + length, ls + 2 * s});
+    if (QTest::currentTestFailed())
+        return;
+
+    // An edit near the start moves every row after it; one near the end keeps the anchors
+    // before it.
+    for (Position at : {ls + length - 3000, ls + 40}) {
+        const std::uint64_t before = doc.revision();
+        doc.insert(at, "inserted words ");
+        bytes.insert(std::size_t(at), "inserted words ");
+        layout.noteEdit(at, before);
+        check({doc.lineEnd(1), ls + 3 * s + 7, ls + s - 2});
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace textlayout {
@@ -33,6 +34,26 @@ std::size_t wrapLength(const char* bytes, std::size_t n, Column width) {
         col = next;
     }
     return n;
+}
+
+std::size_t rowLength(const char* bytes, std::size_t n, Column width) {
+    const auto w = std::size_t(width);
+    if (n <= w || std::memchr(bytes, '\t', w + 1))
+        return wrapLength(bytes, std::min(n, w + 1), width);
+    return rowLengthWithoutTabs(bytes, n, width);
+}
+
+std::size_t rowLengthWithoutTabs(const char* bytes, std::size_t n, Column width) {
+    const auto w = std::size_t(width);
+    if (n <= w)
+        return n;
+    // Every byte takes one cell: bytes [0, w) fit and byte w overflows.
+    if (bytes[w] == ' ')
+        return w + 1; // the blank hangs past the edge
+    for (std::size_t i = w; i > 0; --i)
+        if (bytes[i - 1] == ' ')
+            return i;
+    return w;
 }
 
 } // namespace textlayout
@@ -96,8 +117,37 @@ std::pair<Position, Column> scanToColumn(const Document& doc, Column col, Positi
     return {p, col};
 }
 
+// The bytes [start, end) in one piece: in place when one piece of the document holds them
+// (as after a load), else copied.
+class Span {
+public:
+    Span(const Document& doc, Position start, Position end) {
+        const std::string_view piece = doc.chunk(start);
+        if (Position(piece.size()) >= end - start) {
+            view_ = piece.substr(0, std::size_t(end - start));
+        } else {
+            copy_ = readBytes(doc, start, end - start);
+            view_ = copy_;
+        }
+        tabs_ = !view_.empty() && std::memchr(view_.data(), '\t', view_.size()) != nullptr;
+    }
+    const char* data() const { return view_.data(); }
+    std::size_t size() const { return view_.size(); }
+    // The length of the row starting at byte i.
+    std::size_t row(std::size_t i, Column width) const {
+        return tabs_ ? rowLength(data() + i, size() - i, width)
+                     : rowLengthWithoutTabs(data() + i, size() - i, width);
+    }
+
+private:
+    std::string copy_;
+    std::string_view view_;
+    bool tabs_ = false;
+};
+
 constexpr std::size_t kBreakCacheSize = 8;
 constexpr std::size_t kColumnCacheSize = 4;
+constexpr std::size_t kAnchorCacheSize = 4;
 
 } // namespace
 
@@ -107,16 +157,18 @@ void TextLayout::setDocument(const Document* document) {
     doc_ = document;
     breakCache_.clear();
     columnCache_.clear();
+    anchorCache_.clear();
     cacheDocument_ = document;
     cacheRevision_ = document->revision();
 }
 
 void TextLayout::setWrapWidth(Column width) {
-    width = std::max<Column>(width, 0);
+    width = std::clamp<Column>(width, 0, kMaxWrapWidth);
     if (width == width_)
         return;
     width_ = width;
     breakCache_.clear();
+    anchorCache_.clear();
 }
 
 void TextLayout::noteEdit(Position pos, std::uint64_t before) {
@@ -133,6 +185,14 @@ void TextLayout::noteEdit(Position pos, std::uint64_t before) {
         if (c.columns.size() > keep)
             c.columns.resize(keep);
     }
+    // An anchor depends on the bytes up to just past a row's width beyond its segment start.
+    anchorCache_.remove_if([&](const AnchorCache& c) { return c.lineStart > pos; });
+    for (AnchorCache& c : anchorCache_) {
+        const auto keep = std::size_t(
+            std::max<Position>((pos - c.lineStart - width_ - 2) / kSegmentBytes + 1, 1));
+        if (c.anchors.size() > keep)
+            c.anchors.resize(keep);
+    }
     cacheRevision_ = doc_->revision();
 }
 
@@ -140,20 +200,105 @@ void TextLayout::dropStaleCaches() const {
     if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision()) {
         breakCache_.clear();
         columnCache_.clear();
+        anchorCache_.clear();
         cacheDocument_ = doc_;
         cacheRevision_ = doc_->revision();
     }
 }
 
+// Segment k of a long line holds the rows that start in [anchor k, anchor k+1); its
+// anchor lies within a row's width before the segment's first byte.
 TextLayout::Segment TextLayout::segmentOf(Position ls, Position le, Position pos) const {
-    Position k = (pos - ls) / kSegmentBytes;
-    if (pos == le && k > 0 && (pos - ls) % kSegmentBytes == 0)
-        --k; // the end of a line belongs to its last segment
-    const Position start = ls + k * kSegmentBytes;
-    return {start, std::min(start + kSegmentBytes, le)};
+    if (le - ls <= kSegmentBytes)
+        return {ls, le};
+    const Position segments = (le - ls + kSegmentBytes - 1) / kSegmentBytes;
+    // pos lies at or after the anchor of the segment it falls in, and may already belong
+    // to the next segment's first row.
+    const Position k = std::min((pos - ls) / kSegmentBytes, segments - 1);
+    if (k + 1 == segments)
+        return {anchor(ls, le, k), le};
+    const Position nextStart = anchor(ls, le, k + 1);
+    if (pos >= nextStart)
+        return {nextStart, k + 2 < segments ? anchor(ls, le, k + 2) : le};
+    return {anchor(ls, le, k), nextStart};
 }
 
-const std::vector<Position>& TextLayout::breaks(Position segStart, Position segEnd) const {
+// The start of the row that holds byte ls + k * kSegmentBytes (k >= 0).
+Position TextLayout::anchor(Position ls, Position le, Position k) const {
+    if (k == 0)
+        return ls;
+    dropStaleCaches();
+    auto it = std::find_if(anchorCache_.begin(), anchorCache_.end(),
+                           [&](const AnchorCache& c) { return c.lineStart == ls; });
+    if (it == anchorCache_.end()) {
+        anchorCache_.push_front({ls, {ls}});
+        if (anchorCache_.size() > kAnchorCacheSize)
+            anchorCache_.pop_back();
+    } else {
+        anchorCache_.splice(anchorCache_.begin(), anchorCache_, it);
+    }
+    auto& anchors = anchorCache_.front().anchors;
+    if (Position(anchors.size()) <= k)
+        anchors.resize(std::size_t(k + 1), -1);
+    if (anchors[std::size_t(k)] >= 0)
+        return anchors[std::size_t(k)];
+
+    // Walking one segment from the anchor before is cheaper than looking back, if known.
+    const Position boundary = ls + k * kSegmentBytes;
+    Position found = anchors[std::size_t(k - 1)] >= 0
+                         ? -1
+                         : meetingRowStart(le, boundary - kSegmentBytes, boundary);
+    if (found < 0) {
+        // The rows from different starts never met: walk from the nearest anchor known.
+        Position j = k - 1;
+        while (anchors[std::size_t(j)] < 0)
+            --j;
+        for (; j < k; ++j)
+            anchors[std::size_t(j + 1)] =
+                rowStartAtOrBefore(anchors[std::size_t(j)], ls + (j + 1) * kSegmentBytes, le);
+        found = anchors[std::size_t(k)];
+    }
+    anchors[std::size_t(k)] = found;
+    return found;
+}
+
+// Follows the rows from every start in [from, from + width] at once, always stepping the
+// one furthest behind, until one of them passes `boundary`. If by then all have met, the
+// row they share there is the one any row sequence reaching `from` comes to, and its start
+// is returned; otherwise -1.
+Position TextLayout::meetingRowStart(Position le, Position from, Position boundary) const {
+    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, le));
+    const auto rowEnd = [&](Position at) {
+        return at + Position(bytes.row(std::size_t(at - from), width_));
+    };
+    std::set<Position> heads;
+    for (Position p = from; p <= std::min(from + width_, le - 1); ++p)
+        heads.insert(p);
+    for (;;) {
+        const Position at = *heads.begin();
+        heads.erase(heads.begin());
+        const Position next = rowEnd(at);
+        if (next > boundary)
+            return heads.empty() ? at : -1;
+        heads.insert(next);
+    }
+}
+
+// Walks the rows from the row start `from` and returns the start of the row that holds
+// `boundary` (from <= boundary < lineEnd).
+Position TextLayout::rowStartAtOrBefore(Position from, Position boundary, Position le) const {
+    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, le));
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = at + bytes.row(at, width_);
+        if (from + Position(next) > boundary)
+            return from + Position(at);
+        at = next;
+    }
+}
+
+const std::vector<Position>& TextLayout::breaks(Position segStart, Position segEnd,
+                                                Position le) const {
     dropStaleCaches();
     for (auto it = breakCache_.begin(); it != breakCache_.end(); ++it) {
         if (it->segStart == segStart && it->segEnd == segEnd) {
@@ -162,12 +307,14 @@ const std::vector<Position>& TextLayout::breaks(Position segStart, Position segE
         }
     }
     BreakCache entry{segStart, segEnd, {}};
-    const std::string bytes = readBytes(*doc_, segStart, segEnd - segStart);
+    // A row near the segment's end looks at the bytes past it as the whole line's wrap would.
+    const Span bytes(*doc_, segStart, std::min(segEnd + width_ + 2, le));
+    const auto n = std::size_t(segEnd - segStart);
     std::size_t i = 0;
     do {
         entry.starts.push_back(segStart + Position(i));
-        i += wrapLength(bytes.data() + i, bytes.size() - i, width_);
-    } while (i < bytes.size());
+        i += bytes.row(i, width_);
+    } while (i < n);
     breakCache_.push_front(std::move(entry));
     if (breakCache_.size() > kBreakCacheSize)
         breakCache_.pop_back();
@@ -194,7 +341,7 @@ VisualLine TextLayout::lineAt(Position pos) const {
         return {ls, le, line, ls, le};
     pos = std::min(pos, le); // a position inside a terminator shows at the line's end
     const Segment seg = segmentOf(ls, le, pos);
-    const auto& starts = breaks(seg.start, seg.end);
+    const auto& starts = breaks(seg.start, seg.end, le);
     const auto i =
         std::size_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
     return fromBreaks(line, le, starts, i, seg.end);
@@ -203,7 +350,7 @@ VisualLine TextLayout::lineAt(Position pos) const {
 bool TextLayout::next(VisualLine& vl) const {
     if (width_ != 0 && vl.end < vl.lineEnd) {
         const Segment seg = segmentOf(vl.lineStart, vl.lineEnd, vl.end);
-        const auto& starts = breaks(seg.start, seg.end);
+        const auto& starts = breaks(seg.start, seg.end, vl.lineEnd);
         const auto i =
             std::size_t(std::lower_bound(starts.begin(), starts.end(), vl.end) - starts.begin());
         vl = fromBreaks(vl.line, vl.lineEnd, starts, std::min(i, starts.size() - 1), seg.end);
@@ -219,7 +366,7 @@ bool TextLayout::prev(VisualLine& vl) const {
     if (width_ != 0 && vl.start > vl.lineStart) {
         const Position p = vl.start - 1;
         const Segment seg = segmentOf(vl.lineStart, vl.lineEnd, p);
-        const auto& starts = breaks(seg.start, seg.end);
+        const auto& starts = breaks(seg.start, seg.end, vl.lineEnd);
         const auto i =
             std::size_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1);
         vl = fromBreaks(vl.line, vl.lineEnd, starts, i, seg.end);

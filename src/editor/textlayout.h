@@ -8,12 +8,16 @@
 // columns), a logical line breaks after the last blank (space or TAB) that fits, or inside a
 // word longer than the width; a blank that does not fit hangs at the end of its line.
 //
-// Very long lines: wrapping is computed per segment of kSegmentBytes bytes counted from the
-// line's start, so every segment of a line starts a new visual line. A line shorter than a
-// segment is not affected; in a longer one, finding the visual lines around any offset
-// costs at most one segment's walk instead of a walk from the start of a line that may be
-// hundreds of megabytes long. With wrap off, the column where each segment starts is kept
-// (computed once, lazily) so that a far column of a long line is found without rescanning.
+// Very long lines: a line longer than kSegmentBytes is seen as segments of that many bytes
+// counted from its start, so that work near any offset stays bounded. With wrap on, the
+// rows are the same as a wrap from the line's start; what a segment adds is an anchor, the
+// start of the row that holds the segment's first byte. It is found by looking back one
+// segment: every row start that could lie in a window there is followed forward, and where
+// all of them meet, the rows from the line's start meet too (any row sequence passes through
+// that window). Only text whose rows never meet from different starts (words all of one
+// length, say) needs the walk from the nearest anchor already known, once. With wrap off,
+// the column where each segment starts is kept (computed once, lazily) so that a far column
+// of a long line is found without rescanning.
 #pragma once
 
 #include "document.h"
@@ -44,6 +48,12 @@ inline bool isBlank(std::uint8_t byte) {
 // How many of the `n` bytes (the rest of a segment, starting a visual line at column 0) go
 // on that visual line when it is `width` columns wide (width >= 1). At least one when n > 0.
 std::size_t wrapLength(const char* bytes, std::size_t n, Column width);
+// The same, quicker where the row holds no TAB: looks only at the bytes near the edge.
+std::size_t rowLength(const char* bytes, std::size_t n, Column width);
+// The same for bytes known to hold no TAB.
+std::size_t rowLengthWithoutTabs(const char* bytes, std::size_t n, Column width);
+// The widest wrap honoured: a row (at most width + 1 bytes) must stay well inside a segment.
+inline constexpr Column kMaxWrapWidth = kSegmentBytes / 4;
 
 } // namespace textlayout
 
@@ -69,7 +79,7 @@ public:
     // before `pos` is kept (so typing at the end of a long line does not rescan it). Without
     // this call, any change of the document drops everything.
     void noteEdit(Position pos, std::uint64_t before);
-    // 0: no wrap. Otherwise the width in columns (at least 1).
+    // 0: no wrap. Otherwise the width in columns (at least 1, at most kMaxWrapWidth).
     void setWrapWidth(Column width);
     Column wrapWidth() const { return width_; }
 
@@ -102,7 +112,10 @@ private:
         Position end;
     };
     Segment segmentOf(Position lineStartPos, Position lineEnd, Position pos) const;
-    const std::vector<Position>& breaks(Position segStart, Position segEnd) const;
+    const std::vector<Position>& breaks(Position segStart, Position segEnd, Position lineEnd) const;
+    Position anchor(Position lineStartPos, Position lineEnd, Position k) const;
+    Position meetingRowStart(Position lineEnd, Position k0Start, Position boundary) const;
+    Position rowStartAtOrBefore(Position from, Position boundary, Position lineEnd) const;
     VisualLine fromBreaks(Line line, Position lineEnd, const std::vector<Position>& starts,
                           std::size_t i, Position segEnd) const;
     Column segmentColumn(Position lineStartPos, Position lineEnd, Position k) const;
@@ -124,6 +137,13 @@ private:
         std::vector<Column> columns; // columns[k]: column at lineStart + k * kSegmentBytes
     };
     mutable std::list<ColumnCache> columnCache_;
+    // Anchors of the segments of recently seen long lines (wrap on).
+    struct AnchorCache {
+        Position lineStart;
+        std::vector<Position> anchors; // anchors[k]: start of the row holding segment k's
+                                       // first byte; -1 while unknown
+    };
+    mutable std::list<AnchorCache> anchorCache_;
     mutable std::uint64_t cacheRevision_ = 0;
     mutable const Document* cacheDocument_ = nullptr;
 };
