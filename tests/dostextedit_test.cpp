@@ -1,7 +1,9 @@
 // The editor control on the offscreen platform: keys, mouse, clipboard, undo grouping,
 // signals, painting through the glyph table, font sizes, word wrap, scrolling and printing.
+#include "dosface.h"
 #include "dostextedit.h"
 #include "scrivoraerror.h"
+#include "vgafont.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -87,6 +89,9 @@ private slots:
     void signalsOnEveryChange();
 
     void paintsBytesThroughTheGlyphTable();
+    void vgaFaceDrawsThePsfBitmaps_data();
+    void vgaFaceDrawsThePsfBitmaps();
+    void vgaArtJoinsWithoutGaps();
     void boxDrawingFillsCells();
     void extremeFontSizes_data();
     void extremeFontSizes();
@@ -685,6 +690,8 @@ void DosTextEditTest::signalsOnEveryChange() {
 // --- Painting
 
 void DosTextEditTest::paintsBytesThroughTheGlyphTable() {
+    if (dosface::choose(edit->textFont().pixelSize()).bitmap)
+        QSKIP("drawn from the VGA font here: vgaFaceDrawsThePsfBitmaps checks that road");
     // Bytes whose glyphs differ from their Latin-1 reading; NUL and 0xFF are blanks.
     const std::string bytes = std::string("\x01\x82\x9B\xE0\xEA\xF4 AZ\x15\x00\xFF!", 13);
     const QString glyphs = QString::fromUtf8("☺é¢αΩ⌠ AZ§  !");
@@ -726,6 +733,105 @@ void DosTextEditTest::paintsBytesThroughTheGlyphTable() {
     for (char c : bytes)
         latin1 += QChar(char16_t(std::uint8_t(c)));
     QVERIFY(difference(reference(latin1)) > 100);
+}
+
+void DosTextEditTest::vgaFaceDrawsThePsfBitmaps_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("10 pt, 1x") << 10 << 1; // 13 pixels
+    QTest::newRow("24 pt, 2x") << 24 << 2; // 32 pixels
+    QTest::newRow("30 pt, 3x") << 30 << 3; // 40 pixels: 2.5 rounds up
+}
+
+void DosTextEditTest::vgaFaceDrawsThePsfBitmaps() {
+    QFETCH(int, points);
+    QFETCH(int, scale);
+    if (!dosface::choose(13).bitmap)
+        QSKIP("the outline face is drawn here");
+    const vgafont::Bitmaps font = vgafont::bitmaps();
+    QVERIFY2(font.valid(), vgafont::kPath);
+    // Every byte, 16 to a row; TAB and the line breaks (which are not drawn as glyphs) are
+    // replaced by NUL, which must stay blank like 0xFF.
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        bytes.push_back(b == '\t' || b == '\n' || b == '\r' ? '\0' : char(b));
+        if (b % 16 == 15 && b != 255)
+            bytes += "\r\n";
+    }
+    edit->resize(50 + 16 * 8 * scale, 50 + 16 * 16 * scale);
+    edit->clearFocus();
+    edit->setFontPointSize(points);
+    QCOMPARE(edit->fontPointSize(), points);
+    QCOMPARE(edit->cellSize(), QSize(8 * scale, 16 * scale));
+    edit->setBytes(bytes);
+    const QImage shot = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int block = scale * int(shot.devicePixelRatio()); // device pixels per font pixel
+    const QRgb ink = edit->palette().color(QPalette::Text).rgb();
+    const QRgb paper = edit->palette().color(QPalette::Base).rgb();
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t shown = std::uint8_t(bytes[std::size_t(b + b / 16 * 2)]);
+        const bool blank = shown == 0x00 || shown == 0xFF;
+        const QPoint cell((b % 16) * 8 * block, (b / 16) * 16 * block);
+        for (int y = 0; y < 16 * block; ++y)
+            for (int x = 0; x < 8 * block; ++x) {
+                const bool lit = !blank && font.lit(shown, x / block, y / block);
+                if (shot.pixel(cell + QPoint(x, y)) != (lit ? ink : paper))
+                    QFAIL(qPrintable(QString("byte 0x%1: wrong device pixel %2,%3 of its cell")
+                                         .arg(shown, 2, 16, QLatin1Char('0'))
+                                         .arg(x)
+                                         .arg(y)));
+            }
+    }
+}
+
+void DosTextEditTest::vgaArtJoinsWithoutGaps() {
+    if (!dosface::choose(13).bitmap)
+        QSKIP("the outline face is drawn here");
+    // Two rows of two of each shade, two full blocks, ─ and ┼: each pair must tile as one
+    // picture, across the cells and across the rows.
+    edit->clearFocus();
+    const std::string row = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xC4\xC5";
+    edit->setBytes(row + "\r\n" + row);
+    const QImage shot = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int block = int(shot.devicePixelRatio());
+    const QSize c = edit->cellSize() * block;
+    const QRgb ink = edit->palette().color(QPalette::Text).rgb();
+    auto inked = [&](int x, int y) { return shot.pixel(x, y) == ink; };
+    // A shade is a dot pattern that repeats with its cell: the two rows and the two columns of
+    // it show the same dots at the same places, with no blank seam between them.
+    for (int shade = 0; shade < 3; ++shade)
+        for (int y = 0; y < 2 * c.height(); ++y)
+            for (int x = 0; x < 2 * c.width(); ++x) {
+                const int x0 = 2 * shade * c.width();
+                QVERIFY2(inked(x0 + x, y) == inked(x0 + x % c.width(), y % c.height()),
+                         "a shade does not repeat from cell to cell");
+            }
+    // ░ ▒ ▓ darken in that order, and none is a flat fill.
+    int dots[4] = {};
+    for (int shade = 0; shade < 4; ++shade)
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                dots[shade] += inked(2 * shade * c.width() + x, y);
+    QVERIFY(0 < dots[0] && dots[0] < dots[1] && dots[1] < dots[2] && dots[2] < dots[3]);
+    QCOMPARE(dots[3], c.width() * c.height());
+    for (int y = 0; y < 2 * c.height(); ++y)
+        for (int x = 6 * c.width(); x < 8 * c.width(); ++x)
+            QVERIFY2(inked(x, y), "gap in the full blocks");
+    // ─┼ on both rows: a horizontal line through both cells; ┼'s vertical line through both rows.
+    bool horizontal = false;
+    for (int y = 0; y < c.height() && !horizontal; ++y) {
+        horizontal = true;
+        for (int x = 8 * c.width(); x < 10 * c.width(); ++x)
+            horizontal = horizontal && inked(x, y);
+    }
+    QVERIFY2(horizontal, "gap in a horizontal line");
+    bool vertical = false;
+    for (int x = 9 * c.width(); x < 10 * c.width() && !vertical; ++x) {
+        vertical = true;
+        for (int y = 0; y < 2 * c.height(); ++y)
+            vertical = vertical && inked(x, y);
+    }
+    QVERIFY2(vertical, "gap in a vertical line");
 }
 
 void DosTextEditTest::boxDrawingFillsCells() {

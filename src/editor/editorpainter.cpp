@@ -14,9 +14,9 @@ void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view
     p.fillRect(area, pal.color(QPalette::Base));
     const glyphpainter::CellMetrics& cell = view.cell();
     // The cache keeps several atlases, so both stay valid while painting.
-    auto& normal = glyphs_.atlas(view.font(), cell, devicePixelRatio, pal.color(QPalette::Text));
+    auto& normal = glyphs_.atlas(view.face(), cell, devicePixelRatio, pal.color(QPalette::Text));
     auto& selected =
-        glyphs_.atlas(view.font(), cell, devicePixelRatio, pal.color(QPalette::HighlightedText));
+        glyphs_.atlas(view.face(), cell, devicePixelRatio, pal.color(QPalette::HighlightedText));
     const int firstRow = std::max(0, area.top() / cell.height);
     const int lastRow = std::min(view.visibleRows() - 1, area.bottom() / cell.height);
     const TextLayout& layout = view.layout();

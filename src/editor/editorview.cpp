@@ -53,8 +53,8 @@ void EditorView::setPointSize(int points) {
 
 void EditorView::applyFont() {
     const double dpi = area_->logicalDpiY() > 0 ? area_->logicalDpiY() : 96.0;
-    font_ = glyphpainter::dosFont(pixelSize(pointSize_, dpi));
-    cell_ = glyphpainter::cellMetrics(font_, area_->viewport());
+    face_ = dosface::choose(pixelSize(pointSize_, dpi));
+    cell_ = glyphpainter::cellMetrics(face_, area_->viewport());
     updateWrapWidth();
 }
 

@@ -40,7 +40,9 @@ public:
     void setPointSize(int points);
     // Takes the font again for the current screen and style.
     void applyFont();
-    const QFont& font() const { return font_; }
+    // The face drawn, chosen again at each font change; font() is its outline font.
+    const dosface::Face& face() const { return face_; }
+    const QFont& font() const { return face_.font; }
     const glyphpainter::CellMetrics& cell() const { return cell_; }
     // The pixel size drawn for `points` at `dpi`.
     static int pixelSize(int points, double dpi);
@@ -136,7 +138,7 @@ private:
     std::uint64_t epoch_ = 0; // grows when the document is replaced
 
     int pointSize_ = 10;
-    QFont font_;
+    dosface::Face face_;
     glyphpainter::CellMetrics cell_;
 
     bool caretShown_ = true;

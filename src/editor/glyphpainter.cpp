@@ -40,6 +40,16 @@ CellMetrics cellMetrics(const QFont& font, QPaintDevice* device) {
     return m;
 }
 
+CellMetrics cellMetrics(const dosface::Face& face, QPaintDevice* device) {
+    if (!face.bitmap)
+        return cellMetrics(face.font, device);
+    CellMetrics m;
+    m.width = face.bitmap->width * face.scale;
+    m.height = face.bitmap->height * face.scale;
+    m.ascent = m.height * 3 / 4;
+    return m;
+}
+
 namespace {
 
 // The arms of a box-drawing character: 0 none, 1 light, 2 double.
@@ -319,8 +329,8 @@ void drawGlyph(QPainter& painter, QPoint origin, const CellMetrics& cell, std::u
     painter.drawText(QPoint(origin.x() + dx, origin.y() + cell.ascent), text);
 }
 
-GlyphAtlas::GlyphAtlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color)
-    : font_(font), cell_(cell), dpr_(dpr), color_(color),
+GlyphAtlas::GlyphAtlas(const dosface::Face& face, const CellMetrics& cell, qreal dpr, QColor color)
+    : face_(face), cell_(cell), dpr_(dpr), color_(color),
       deviceCell_(int(std::ceil(cell.width * dpr)), int(std::ceil(cell.height * dpr))),
       image_(deviceCell_ * 16, QImage::Format_ARGB32_Premultiplied) {
     image_.fill(Qt::transparent);
@@ -332,7 +342,10 @@ QRect GlyphAtlas::source(std::uint8_t byte) {
     if (!drawn_[byte]) {
         drawn_[byte] = true;
         const char32_t ch = dosglyphs::toUnicode(byte);
-        if (!isBlankGlyph(ch)) {
+        if (face_.bitmap) {
+            if (byte != 0x00 && byte != 0xFF)
+                drawBitmap(r, byte);
+        } else if (!isBlankGlyph(ch)) {
             QPainter p(&image_);
             p.setClipRect(r);
             if (isGeometric(ch)) {
@@ -341,7 +354,7 @@ QRect GlyphAtlas::source(std::uint8_t byte) {
                 p.setRenderHint(QPainter::TextAntialiasing);
                 p.translate(r.topLeft());
                 p.scale(dpr_, dpr_);
-                p.setFont(font_);
+                p.setFont(face_.font);
                 drawGlyph(p, QPoint(0, 0), cell_, byte, color_);
             }
         }
@@ -349,14 +362,37 @@ QRect GlyphAtlas::source(std::uint8_t byte) {
     return r;
 }
 
-GlyphAtlas& GlyphCache::atlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color) {
+// Font pixel x of a glyph covers device pixels [edge(x), edge(x + 1)): whole blocks at a whole
+// pixel ratio, and blocks that still tile without gaps at any other.
+void GlyphAtlas::drawBitmap(const QRect& r, std::uint8_t byte) {
+    const psffont::BitmapFont& font = *face_.bitmap;
+    const auto found = font.glyphOf.find(dosglyphs::toUnicode(byte));
+    const int glyph = found != font.glyphOf.end() ? found->second : byte;
+    const double block = face_.scale * dpr_;
+    auto edge = [block](int i) { return int(std::lround(i * block)); };
+    const QRgb ink = qPremultiply(color_.rgba());
+    for (int y = 0; y < font.height; ++y) {
+        for (int x = 0; x < font.width; ++x) {
+            if (!font.pixel(glyph, x, y))
+                continue;
+            const int y1 = std::min(edge(y + 1), r.height()), x1 = std::min(edge(x + 1), r.width());
+            for (int dy = edge(y); dy < y1; ++dy) {
+                auto* line = reinterpret_cast<QRgb*>(image_.scanLine(r.y() + dy)) + r.x();
+                std::fill(line + edge(x), line + x1, ink);
+            }
+        }
+    }
+}
+
+GlyphAtlas& GlyphCache::atlas(const dosface::Face& face, const CellMetrics& cell, qreal dpr,
+                              QColor color) {
     for (auto it = atlases_.begin(); it != atlases_.end(); ++it) {
-        if (it->font() == font && it->devicePixelRatio() == dpr && it->color() == color) {
+        if (it->face() == face && it->devicePixelRatio() == dpr && it->color() == color) {
             atlases_.splice(atlases_.begin(), atlases_, it);
             return atlases_.front();
         }
     }
-    atlases_.emplace_front(font, cell, dpr, color);
+    atlases_.emplace_front(face, cell, dpr, color);
     if (atlases_.size() > 6)
         atlases_.pop_back();
     return atlases_.front();

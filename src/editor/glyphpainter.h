@@ -1,10 +1,14 @@
 // Drawing the DOS glyph of a byte into one cell, for the screen and the printer, and a cache
-// of the 256 glyphs per font, device pixel ratio and colour.
+// of the 256 glyphs per face, device pixel ratio and colour.
 //
-// Box-drawing and block characters (U+2500-U+259F) are drawn as geometry filling the cell
-// rectangle, so that lines, shades and blocks of neighbouring cells meet without gaps
-// whatever font is installed. Every other glyph is drawn as text, centred in its cell.
+// A bitmap face (the VGA font) is drawn pixel for pixel, each font pixel a block of whole
+// device pixels. With an outline font, box-drawing and block characters (U+2500-U+259F) are
+// drawn as geometry filling the cell rectangle, so that lines, shades and blocks of
+// neighbouring cells meet without gaps whatever font is installed; every other glyph is drawn
+// as text, centred in its cell.
 #pragma once
+
+#include "dosface.h"
 
 #include <QColor>
 #include <QFont>
@@ -30,6 +34,8 @@ struct CellMetrics {
     int ascent = 1;
 };
 CellMetrics cellMetrics(const QFont& font, QPaintDevice* device = nullptr);
+// The cell of a face: the bitmap's size times its scale, or the outline font's cell.
+CellMetrics cellMetrics(const dosface::Face& face, QPaintDevice* device = nullptr);
 
 // True for the characters drawn as geometry rather than as text.
 bool isGeometric(char32_t ch);
@@ -43,21 +49,23 @@ void drawGeometric(QPainter& painter, const QRect& cell, char32_t ch, const QCol
 void drawGlyph(QPainter& painter, QPoint origin, const CellMetrics& cell, std::uint8_t byte,
                const QColor& color);
 
-// The 256 glyphs of one font, pixel ratio and colour, drawn on demand into one image of
+// The 256 glyphs of one face, pixel ratio and colour, drawn on demand into one image of
 // 16 x 16 cells in device pixels.
 class GlyphAtlas {
 public:
-    GlyphAtlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color);
+    GlyphAtlas(const dosface::Face& face, const CellMetrics& cell, qreal dpr, QColor color);
     // The cell of `byte` in image(), drawn first if needed.
     QRect source(std::uint8_t byte);
     const QImage& image() const { return image_; }
 
-    const QFont& font() const { return font_; }
+    const dosface::Face& face() const { return face_; }
     qreal devicePixelRatio() const { return dpr_; }
     QColor color() const { return color_; }
 
 private:
-    QFont font_;
+    void drawBitmap(const QRect& r, std::uint8_t byte);
+
+    dosface::Face face_;
     CellMetrics cell_;
     qreal dpr_;
     QColor color_;
@@ -69,7 +77,7 @@ private:
 // A few atlases, most recently used first.
 class GlyphCache {
 public:
-    GlyphAtlas& atlas(const QFont& font, const CellMetrics& cell, qreal dpr, QColor color);
+    GlyphAtlas& atlas(const dosface::Face& face, const CellMetrics& cell, qreal dpr, QColor color);
     void clear() { atlases_.clear(); }
 
 private:
