@@ -2,14 +2,24 @@
 // window completes.
 #include "Unit1a.h"
 #include "application.h"
+#include "nativepath.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     preferPlaceablePlatform();
-    QApplication app(argc, argv);
+    // Qt is given the program's name only: it would take away the arguments it knows as its
+    // own options (-reverse, -platform, -title...), and here every argument is a file name.
+    static char fallbackName[] = "scrivora";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     InitializeApplication();
-    TForm1 Form1(QCoreApplication::arguments().mid(1));
+    // The names as the bytes given, whatever their encoding.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(pathFromNative(QByteArray(argv[i])));
+    TForm1 Form1(arguments);
     Form1.show();
     return app.exec();
 }

@@ -3,7 +3,9 @@
 #include "Unit1a.h"
 
 #include "application.h"
+#include "filedialog.h"
 #include "messagetexts.h"
+#include "nativepath.h"
 #include "scrivoraerror.h"
 #include "settings.h"
 #include "strtoint.h"
@@ -176,12 +178,12 @@ void TForm1::buildDesign() {
     SelectAll2 = addEntry(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
     Memo->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    OpenDialog = new QFileDialog(this);
+    OpenDialog = new FileDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setOption(QFileDialog::DontUseNativeDialog); // Qt's own, alike everywhere
-    SaveDialog = new QFileDialog(this);
+    SaveDialog = new FileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
@@ -341,7 +343,7 @@ void TForm1::OpenStartupDocument() {
         Memo->loadFile(CurrentFileName);
     } catch (...) {
         // Silently: the user just gets an empty document.
-        if (QFileInfo::exists(CurrentFileName))
+        if (pathExists(CurrentFileName))
             CurrentFileName.clear();
     }
 }
@@ -359,9 +361,13 @@ void TForm1::New1Click() {
 void TForm1::Rpen1Click() {
     if (OpenDialog->exec() != QDialog::Accepted)
         return;
-    const QString path = OpenDialog->selectedFiles().value(0);
-    if (path.isEmpty())
+    const QString chosen = OpenDialog->selectedFiles().value(0);
+    if (chosen.isEmpty())
         return;
+    const std::optional<QString> found = pathFromDialog(chosen);
+    if (!found)
+        throw ScrivoraError(("Cannot open file " + chosen).toStdString());
+    const QString path = *found;
     OpenDialog->setDirectory(QFileInfo(path).absolutePath());
     Memo->loadFile(path);
     CurrentFileName = path;
@@ -388,9 +394,14 @@ void TForm1::SaveAs1Click() {
     }
     if (SaveDialog->exec() != QDialog::Accepted)
         return;
-    const QString path = SaveDialog->selectedFiles().value(0);
-    if (path.isEmpty())
+    const QString chosen = SaveDialog->selectedFiles().value(0);
+    if (chosen.isEmpty())
         return;
+    // A name the dialog could not show whole is never written as a second file beside it.
+    const std::optional<QString> found = pathFromDialog(chosen);
+    if (!found)
+        throw ScrivoraError(("Cannot create file " + chosen).toStdString());
+    const QString path = *found;
     CurrentFileName = path;
     Memo->saveFile(path);
 }
@@ -402,7 +413,7 @@ void TForm1::Print1Click() {
     if (info.isNull())
         throw ScrivoraError("There is no default printer currently selected");
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(CurrentFileName);
+    printer.setDocName(displayPath(CurrentFileName));
     printer.setFullPage(false);
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
     Memo->print(&printer); // throws when the printer cannot be opened

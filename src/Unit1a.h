@@ -87,7 +87,8 @@ public:
     // Kept for the whole run, so each starts where it was last used. Configured in the
     // window's design (Unit1a.cpp, buildDesign): no filter, no default suffix, no initial
     // folder, no title of their own; OpenDialog picks an existing file, SaveDialog any name
-    // and asks before an existing file is replaced.
+    // and asks before an existing file is replaced. Both are FileDialog (filedialog.h), which
+    // also reaches names whose bytes are not UTF-8.
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
 

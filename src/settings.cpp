@@ -1,11 +1,11 @@
 // The settings file: the record's encoding and the reading and writing of its file.
 #include "settings.h"
 
+#include "filereplacement.h"
 #include "scrivoraerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 QString ProgramFolder;
 TWindowSettings WindowSettings;
@@ -71,11 +71,8 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
 }
 
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
-    QSaveFile file(path);
-    // Unbuffered, so a short write shows here: a commit after a flush cut short (a full disk, a
-    // file size limit) would report success and put a truncated file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes.data(), WindowSettingsSize) != WindowSettingsSize || !file.commit())
+    FileReplacement file(path);
+    if (!file.isOpen() || !file.write(bytes.data(), WindowSettingsSize) || !file.commit())
         throw ScrivoraError(("Cannot create file " + path).toStdString());
 }
 

@@ -43,7 +43,8 @@ QString settingsFilePath(); // ProgramFolder + "Scrivora.cfg"
 // the file is missing, cannot be opened so, or is shorter. Never creates the file.
 std::optional<WindowSettingsBytes> readSettingsFile(const QString& path);
 // Replaces the file with the 12 bytes, atomically: when writing fails, the previous file is
-// left whole. Throws ScrivoraError.
+// left whole. In a folder that refuses a new file, an existing file that may be written is
+// written in place. Throws ScrivoraError.
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes);
 
 // The load's file steps: sets ProgramFolder, starts the run's record at zero and fills all of

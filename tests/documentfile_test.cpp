@@ -1,12 +1,19 @@
 // Loading and saving documents: bytes exactly, the refusals, and what a failed save leaves.
 // These tests run as root, so file modes stop nothing; failures are made real by other
-// means: a directory or a FIFO in the way, a path through a regular file, a size limit.
+// means: a directory or a FIFO in the way, a path through a regular file, a size limit, or a
+// child process that gives up root.
+#include "asnobody.h"
 #include "documentfile.h"
+#include "nativepath.h"
 #include "scrivoraerror.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,6 +75,10 @@ private slots:
     void saveKeepsPermissions();
     void saveThroughSymlink_data();
     void saveThroughSymlink();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void saveWhereFolderRefusesNewFile_data();
+    void saveWhereFolderRefusesNewFile();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -304,6 +315,142 @@ void DocumentFileTest::saveThroughSymlink() {
     QCOMPARE(readFile(target), QByteArray("new\r\n"));
     if (kind == "chain")
         QVERIFY(QFileInfo(path("sub/middle.txt")).isSymLink());
+}
+
+namespace {
+
+// The names, read straight from the folder.
+QList<QByteArray> entriesOf(const QString& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray readNative(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDONLY);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+// A name whose bytes Qt would decode to U+FFFD is loaded and saved under those very bytes:
+// the save writes the file it came from and creates no second one.
+void DocumentFileTest::namesThatAreNotUtf8_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("CP437 letter") << QByteArray("NFO\x8e.TXT");
+    QTest::newRow("valid and invalid mixed") << QByteArray("caf\xc3\xa9 \x80\xff.diz");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.nfo");
+    QTest::newRow("cut-short sequence") << QByteArray("art\xe2\x94");
+}
+
+void DocumentFileTest::namesThatAreNotUtf8() {
+    QFETCH(QByteArray, name);
+    const QByteArray native = QFile::encodeName(dir_->path()) + '/' + name;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "old\r\n", 5), ssize_t(5));
+    ::close(fd);
+    // Qt cannot name the file to remove it with the folder.
+    const auto remove = qScopeGuard([&] { ::unlink(native.constData()); });
+
+    const QString path = pathFromNative(native);
+    Document doc = loadDocument(path);
+    QVERIFY(doc.bytes() == "old\r\n");
+    doc.insert(0, "new ");
+    saveDocument(doc, path);
+    QCOMPARE(readNative(native), QByteArray("new old\r\n"));
+    QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name});
+
+    // A message shows the name as Qt would.
+    const QString missing = path + "x";
+    QCOMPARE(errorOf([&] { loadDocument(missing); }),
+             "Cannot open file " + QString::fromUtf8(native + "x"));
+}
+
+// A folder its user may not write refuses the new file of the atomic save: a file there that
+// the user may write is written in place, every byte checked. Where the folder allows the new
+// file, the save still replaces the old file in one step (a new inode). The saves run as
+// `nobody`; the folder and the file belong to root.
+void DocumentFileTest::saveWhereFolderRefusesNewFile_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode"); // -1: no file there
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("sameFile"); // the file is the old inode, written in place
+    QTest::newRow("folder refuses, file writable") << 0755 << 0666 << false << "" << true;
+    QTest::newRow("folder refuses, short write")
+        << 0755 << 0666 << true << "Failed to Save Stream" << true;
+    QTest::newRow("folder refuses, no file")
+        << 0755 << -1 << false << "Cannot create file" << false;
+    QTest::newRow("folder and file refuse")
+        << 0755 << 0644 << false << "Cannot create file" << true;
+    QTest::newRow("folder allows: atomic") << 0777 << 0666 << false << "" << false;
+    QTest::newRow("folder allows, short write: old file kept")
+        << 0777 << 0666 << true << "Failed to Save Stream" << true;
+}
+
+void DocumentFileTest::saveWhereFolderRefusesNewFile() {
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, error);
+    QFETCH(bool, sameFile);
+    const QString folder = path("folder");
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + "/doc.txt";
+    const QByteArray old = "old content\r\n";
+    struct stat before {};
+    if (fileMode >= 0) {
+        writeFile(file, old);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+
+    Document doc;
+    doc.insert(0, sizeLimit ? std::string(1 << 20, 'n') : std::string("new\r\n"));
+    const int result = asnobody::run([&] {
+        if (sizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limited{64 << 10, 64 << 10};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        const QString seen = errorOf([&] { saveDocument(doc, file); });
+        return seen == "<no error>"                   ? 0
+               : seen == "Failed to Save Stream"      ? 1
+               : seen == "Cannot create file " + file ? 2
+                                                      : 3;
+    });
+    if (result == asnobody::kCannotDropRoot)
+        QSKIP("cannot run a child process as nobody here");
+    const int expected = error.isEmpty() ? 0 : error == "Failed to Save Stream" ? 1 : 2;
+    QCOMPARE(result, expected);
+
+    if (error.isEmpty())
+        QCOMPARE(readFile(file), QByteArray("new\r\n"));
+    else if (fileMode >= 0 && !(sizeLimit && folderMode == 0755))
+        QCOMPARE(readFile(file), old);
+    if (fileMode >= 0) {
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, sameFile);
+        QCOMPARE(int(after.st_mode & 07777), fileMode);
+    }
+    // Nothing is left beside it.
+    QCOMPARE(entriesOf(folder), fileMode >= 0 ? QList<QByteArray>{"doc.txt"} : QList<QByteArray>{});
 }
 
 QTEST_GUILESS_MAIN(DocumentFileTest)

@@ -2,6 +2,7 @@
 // document, New, Open, Save, Save As and Exit, with the failures a user can meet (a FIFO, a
 // device, a folder where a file should be, a file size limit) and what they leave behind.
 #include "Unit1a.h"
+#include "nativepath.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -11,10 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ModalDriver;
 
@@ -65,6 +70,39 @@ class FileCommandsTest : public QObject {
         return form;
     }
 
+    // A file in the test's folder under the very bytes of `name`.
+    void writeNative(const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(dir->path()) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        nativeNames.append(name);
+    }
+    QByteArray readNative(const QByteArray& name) const {
+        const QByteArray path = QFile::encodeName(dir->path()) + '/' + name;
+        QByteArray bytes;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        char buffer[256];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    }
+    // The folder's names, read straight from it.
+    QList<QByteArray> nativeEntries() const {
+        QList<QByteArray> names;
+        if (DIR* folder = ::opendir(QFile::encodeName(dir->path()).constData())) {
+            while (const dirent* entry = ::readdir(folder))
+                names.append(entry->d_name);
+            ::closedir(folder);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    QList<QByteArray> nativeNames;
+
 private slots:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
@@ -85,6 +123,10 @@ private slots:
 
     void cleanup() {
         QDir::setCurrent(startDir);
+        // Qt cannot name these to remove them with the folder.
+        for (const QByteArray& name : nativeNames)
+            ::unlink((QFile::encodeName(dir->path()) + '/' + name).constData());
+        nativeNames.clear();
         dir.reset();
     }
 
@@ -428,6 +470,76 @@ private slots:
         QCOMPARE(message, "Cannot create file " + at("fifo") + ".");
         QVERIFY(QFileInfo(at("fifo")).exists() && !QFileInfo(at("fifo")).isFile());
         QCOMPARE(bytesOf(*form), QByteArray("text\n"));
+    }
+
+    // --- Names whose bytes are not UTF-8, which Qt's dialogs list with U+FFFD for each byte
+    // they cannot decode
+
+    void openNameThatIsNotUtf8_data() {
+        QTest::addColumn<bool>("twin"); // a second name that the dialog shows alike
+        QTest::newRow("one file shows so") << false;
+        QTest::newRow("two files show alike: neither is taken") << true;
+    }
+
+    void openNameThatIsNotUtf8() {
+        QFETCH(bool, twin);
+        writeNative("NFO\x8e.TXT", "dos name\r\n");
+        if (twin)
+            writeNative("NFO\x8f.TXT", "its twin\r\n");
+        ModalDriver dialogs;
+        auto form = makeForm({at("a.txt")});
+        dialogs.expectFileDialog(at("NFO\uFFFD.TXT")); // as the dialog lists it
+        if (twin) {
+            dialogs.expectMessage(); // Qt's own: no such file
+            dialogs.expectFileDialog(QString());
+        }
+        form->Rpen1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        if (twin) {
+            QCOMPARE(bytesOf(*form), QByteArray("first file\r\n"));
+            QCOMPARE(CurrentFileName, at("a.txt"));
+        } else {
+            QCOMPARE(bytesOf(*form), QByteArray("dos name\r\n"));
+            QCOMPARE(CurrentFileName, pathFromNative(QFile::encodeName(at("NFO")) + "\x8e.TXT"));
+        }
+    }
+
+    // Save As offers the bare name with its bytes kept; chosen as offered or as the dialog lists
+    // it, the name stands for the file itself, and the question before replacing it comes as
+    // for any name. No second file is ever made.
+    void saveAsNameThatIsNotUtf8_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("replace");
+        const QString offered = pathFromNative("NFO\x8e.TXT");
+        QTest::newRow("as offered, replace") << offered << true;
+        QTest::newRow("as offered, keep") << offered << false;
+        QTest::newRow("as listed, replace") << "NFO\uFFFD.TXT" << true;
+    }
+
+    void saveAsNameThatIsNotUtf8() {
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        writeNative("NFO\x8e.TXT", "dos name\r\n");
+        const QString path = pathFromNative(QFile::encodeName(at("NFO")) + "\x8e.TXT");
+        ModalDriver dialogs;
+        auto form = makeForm({path});
+        QCOMPARE(bytesOf(*form), QByteArray("dos name\r\n"));
+        setBytes(*form, "edited\r\n");
+        QString offered, question;
+        dialogs.expectFileDialog(at(typed), &offered);
+        dialogs.expectMessage(&question, replace ? QMessageBox::Yes : QMessageBox::No);
+        if (!replace)
+            dialogs.expectFileDialog(QString());
+        form->SaveAs1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(offered, pathFromNative("NFO\x8e.TXT"));
+        QVERIFY2(question.contains("NFO\uFFFD.TXT"), qPrintable(question));
+        QCOMPARE(readNative("NFO\x8e.TXT"), replace ? QByteArray("edited\r\n") : "dos name\r\n");
+        QCOMPARE(CurrentFileName, path);
+        QCOMPARE(nativeEntries(), (QList<QByteArray>{"-max", ".", "..", "NFO\x8e.TXT", "a.txt",
+                                                     "b.txt", "fifo", "sub"}));
     }
 
     // --- New and Exit

@@ -2,6 +2,7 @@
 // writes, and a close whose write fails.
 #include "Unit1a.h"
 #include "application.h"
+#include "asnobody.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -65,6 +67,8 @@ private slots:
     void fileLandsBesideExecutableNotInCurrentFolder();
     void failedSaveKeepsWindowOpenUntilMended();
     void failedWriteLeavesPreviousFileWhole();
+    void writeWhereFolderRefusesNewFile_data();
+    void writeWhereFolderRefusesNewFile();
 };
 
 // The record's layout: little-endian 16-bit signed bounds, then four single bytes.
@@ -386,6 +390,57 @@ void SettingsTest::failedWriteLeavesPreviousFileWhole() {
 
     QVERIFY(form.close());
     QCOMPARE(int(decode(readBytes(path)).FontSize), 20);
+}
+
+// A program folder its user may not write refuses the new file of the atomic write: a
+// Scrivora.cfg there that the user may write is written in place, and a short write is the
+// same error as ever. The writes run as `nobody`; the folder and the file belong to root.
+void SettingsTest::writeWhereFolderRefusesNewFile_data() {
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("sizeLimit"); // 0: none
+    QTest::addColumn<bool>("written");
+    QTest::newRow("file writable") << 0666 << 0 << true;
+    QTest::newRow("file writable, short write") << 0666 << 5 << false;
+    QTest::newRow("file read-only") << 0644 << 0 << false;
+}
+
+void SettingsTest::writeWhereFolderRefusesNewFile() {
+    QFETCH(int, fileMode);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, written);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString path = folder.filePath(QStringLiteral("Scrivora.cfg"));
+    const QByteArray previous = record(100, 50, 640, 480, 12, 0, 1, 0x5a);
+    QVERIFY(writeBytes(path, previous));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    const QByteArray next = record(-20, 30, 1024, 700, 16, 1, 0, 0xa5);
+    WindowSettingsBytes bytes{};
+    std::copy_n(next.constData(), WindowSettingsSize, bytes.begin());
+
+    const int result = asnobody::run([&] {
+        if (sizeLimit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limited{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        try {
+            writeSettingsFile(path, bytes);
+            return 0;
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()) == "Cannot create file " + path ? 1 : 2;
+        }
+    });
+    if (result == asnobody::kCannotDropRoot)
+        QSKIP("cannot run a child process as nobody here");
+    QCOMPARE(result, written ? 0 : 1);
+    if (written)
+        QCOMPARE(readBytes(path).toHex(), next.toHex());
+    else if (sizeLimit == 0)
+        QCOMPARE(readBytes(path).toHex(), previous.toHex());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Scrivora.cfg")});
 }
 
 int main(int argc, char** argv) {

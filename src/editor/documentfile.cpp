@@ -1,13 +1,11 @@
 // Loading reads the file in blocks straight into the buffer that becomes the document, and
-// indexes each block right after reading it. Saving goes through QSaveFile: the bytes are
-// written beside the target, synced, and renamed over it in one step.
+// indexes each block right after reading it. Saving goes through FileReplacement: the bytes
+// are written beside the target, synced, and renamed over it in one step.
 #include "documentfile.h"
 
+#include "filereplacement.h"
+#include "nativepath.h"
 #include "scrivoraerror.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -22,10 +20,10 @@ constexpr Position kBlock = Position(1) << 20;  // a block stays in the cache un
 constexpr Position kProbe = Position(16) << 10; // reading on past the size the file had
 
 ScrivoraError cannotOpen(const QString& path) {
-    return ScrivoraError(("Cannot open file " + path).toStdString());
+    return ScrivoraError(("Cannot open file " + displayPath(path)).toStdString());
 }
 ScrivoraError cannotCreate(const QString& path) {
-    return ScrivoraError(("Cannot create file " + path).toStdString());
+    return ScrivoraError(("Cannot create file " + displayPath(path)).toStdString());
 }
 ScrivoraError loadFailed() {
     return ScrivoraError("Failed to Load Stream");
@@ -63,7 +61,7 @@ bool fitsInMemory(Position size) {
 } // namespace
 
 Document loadDocument(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativePath(path);
     // Refuse anything but a regular file before opening it: opening a FIFO or a device
     // can block or have effects of its own.
     struct stat st {};
@@ -109,38 +107,13 @@ Document loadDocument(const QString& path) {
 }
 
 void saveDocument(const Document& document, const QString& path) {
-    // QSaveFile would put a new file in the place of a symbolic link; write its target.
-    QString target = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
-            break;
-        target = info.symLinkTarget();
-    }
-    // Only a regular file is replaced: renaming over a FIFO or a device would put a plain
-    // file in its place.
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(target);
-    const bool exists = ::stat(name.constData(), &st) == 0;
-    if (target.isEmpty() || QFileInfo(target).isSymLink() || (exists && !S_ISREG(st.st_mode)))
+    FileReplacement file(path);
+    if (!file.isOpen())
         throw cannotCreate(path);
-
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw cannotCreate(path);
-    if (exists) {
-        // The new file takes the old one's owner and mode bits exactly. QSaveFile copies the
-        // mode through Qt's permission flags, where for root a read-only 0444 comes out 0644.
-        // Owner first: a change of owner clears the set-id bits that the mode then restores.
-        [[maybe_unused]] const int owned = ::fchown(file.handle(), st.st_uid, st.st_gid);
-        [[maybe_unused]] const int moded = ::fchmod(file.handle(), st.st_mode & 07777);
-    }
     for (Position pos = 0; pos < document.length();) {
         const std::string_view chunk = document.chunk(pos);
-        if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size())) {
-            file.cancelWriting();
+        if (!file.write(chunk.data(), chunk.size()))
             throw saveFailed();
-        }
         pos += Position(chunk.size());
     }
     if (!file.commit())

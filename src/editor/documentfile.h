@@ -5,6 +5,9 @@
 
 class QString;
 
+// Paths are names as nativepath.h holds them: the bytes of a name that is not UTF-8 reach the
+// system unchanged.
+
 // Reads the whole file at `path` into a new document; the caller's document is replaced only
 // when this returns. Only regular files are read; anything else (a directory, a FIFO, a
 // socket, a device) is refused at once, without blocking. Throws ScrivoraError:
@@ -15,9 +18,11 @@ Document loadDocument(const QString& path);
 
 // Writes the document's bytes to `path` atomically: the new content is written beside the
 // target, synced, and renamed over it in one step, so a failed save leaves the old file
-// whole. An existing file keeps its mode bits (and its owner, where we may set it); a
-// symbolic link keeps pointing at its target, which gets the new content. Only a regular
-// file is replaced: a directory, FIFO or device at `path` is refused. Throws ScrivoraError:
+// whole. Where the folder refuses the new file but the file itself may be written, it is
+// written in place. An existing file keeps its mode bits (and its owner, where we may set
+// it); a symbolic link keeps pointing at its target, which gets the new content. Only a
+// regular file is replaced: a directory, FIFO or device at `path` is refused. Throws
+// ScrivoraError:
 // "Cannot create file <path>" when the file cannot be created, "Failed to Save Stream" when
 // writing or committing it fails.
 void saveDocument(const Document& document, const QString& path);

@@ -1,0 +1,129 @@
+// The new file is named after the target with a random suffix and created with O_EXCL, so it
+// is never one that was there before; its mode then comes from the umask like any new file.
+#include "filereplacement.h"
+
+#include "nativepath.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int openRetrying(const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The file a chain of symbolic links ends at (the path itself when it is no link). A link
+// that points nowhere gives the name it points to, where the file will be created.
+QByteArray followLinks(QByteArray path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), link, sizeof link);
+        if (n <= 0 || n == ssize_t(sizeof link))
+            break;
+        const QByteArray target(link, n);
+        const qsizetype slash = path.lastIndexOf('/');
+        path = target.startsWith('/') || slash < 0 ? target : path.left(slash + 1) + target;
+    }
+    return path;
+}
+
+// Creates a new, empty file beside `target`; -1 with errno set when the folder refuses it.
+int createBeside(const QByteArray& target, QByteArray* name) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = target + '.';
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        const int fd = openRetrying(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            *name = candidate;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(const QString& path) {
+    const QByteArray name = nativePath(path);
+    if (name.isEmpty())
+        return;
+    target_ = followLinks(name);
+    struct stat st {};
+    if (::lstat(target_.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return; // a loop, or a chain too long to follow
+    const bool exists = ::stat(target_.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return;
+    QByteArray temporary;
+    fd_ = createBeside(target_, &temporary);
+    if (fd_ >= 0) {
+        temporary_ = temporary;
+        if (exists) {
+            // Owner first: a change of owner clears the set-id bits that the mode restores.
+            [[maybe_unused]] const int owned = ::fchown(fd_, st.st_uid, st.st_gid);
+            [[maybe_unused]] const int moded = ::fchmod(fd_, st.st_mode & 07777);
+        }
+        return;
+    }
+    // The folder may not be written; the file itself perhaps may.
+    const bool refused = errno == EACCES || errno == EPERM;
+    if (exists && refused)
+        fd_ = openRetrying(target_.constData(), O_WRONLY | O_TRUNC);
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+}
+
+bool FileReplacement::write(const char* data, std::size_t size) {
+    while (!failed_ && size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return !failed_;
+}
+
+bool FileReplacement::commit() {
+    if (!isOpen() || failed_)
+        return false;
+    failed_ = true; // until the last step has succeeded
+    const int fd = fd_;
+    fd_ = -1;
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced)
+        return false;
+    if (!temporary_.isEmpty()) {
+        if (::rename(temporary_.constData(), target_.constData()) != 0)
+            return false;
+        temporary_.clear();
+    }
+    failed_ = false;
+    return true;
+}
