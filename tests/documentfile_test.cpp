@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -79,6 +80,7 @@ private slots:
     void namesThatAreNotUtf8();
     void saveWhereFolderRefusesNewFile_data();
     void saveWhereFolderRefusesNewFile();
+    void saveUnderTheLongestName();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -451,6 +453,18 @@ void DocumentFileTest::saveWhereFolderRefusesNewFile() {
     }
     // Nothing is left beside it.
     QCOMPARE(entriesOf(folder), fileMode >= 0 ? QList<QByteArray>{"doc.txt"} : QList<QByteArray>{});
+}
+
+// The new file's name is longer than the file's: at the longest name a folder allows, there
+// is no room for it, and the file is written in place.
+void DocumentFileTest::saveUnderTheLongestName() {
+    const QString name(NAME_MAX, QLatin1Char('n'));
+    writeFile(path(name), "old");
+    Document doc;
+    doc.insert(0, "new\r\n");
+    saveDocument(doc, path(name));
+    QCOMPARE(readFile(path(name)), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name.toLatin1()});
 }
 
 QTEST_GUILESS_MAIN(DocumentFileTest)

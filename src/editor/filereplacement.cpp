@@ -82,8 +82,9 @@ FileReplacement::FileReplacement(const QString& path) {
         }
         return;
     }
-    // The folder may not be written; the file itself perhaps may.
-    const bool refused = errno == EACCES || errno == EPERM;
+    // The folder may not be written, or the new file's longer name is too long for it; the
+    // file itself perhaps may be written.
+    const bool refused = errno == EACCES || errno == EPERM || errno == ENAMETOOLONG;
     if (exists && refused)
         fd_ = openRetrying(target_.constData(), O_WRONLY | O_TRUNC);
 }

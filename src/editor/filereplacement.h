@@ -1,6 +1,7 @@
 // Writing a file whole: the new bytes go to a new file beside the old one, which is synced and
 // renamed over it in one step, so a failed write leaves the old file as it was. Where the
-// folder refuses a new file (its user may not write it) but the file itself may be written,
+// folder refuses a new file (its user may not write it, or the file's name is as long as a
+// name may be) but the file itself may be written,
 // the bytes are written into the file in place instead: a failure then leaves it cut short,
 // and is reported all the same.
 #pragma once
