@@ -11,6 +11,7 @@
 #include "documentfile.h"
 #include "editorbench.h"
 #include "figure.h"
+#include "idlebench.h"
 #include "pollerbench.h"
 
 #include <QApplication>
@@ -291,6 +292,7 @@ int main(int argc, char** argv) {
         const QString longLineFile = dir.filePath("longline.txt");
         generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
         runEditorBench(linesFile, longLineFile);
+        runIdleBench(linesFile);
         runPollerBench(100);
     } catch (const Failure& f) {
         std::fprintf(stderr, "scrivora_bench: %s\n", f.what.c_str());

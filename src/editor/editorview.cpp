@@ -28,6 +28,8 @@ Position scaled(Position a, Position b, Position c) {
 EditorView::EditorView(QAbstractScrollArea* area, const Document& doc, TextLayout& layout,
                        const Position& caret)
     : area_(area), doc_(doc), layout_(layout), caret_(caret) {
+    blinkTimer_.setParent(area_);
+    blinkTimer_.setObjectName(QStringLiteral("caretBlinkTimer"));
     QObject::connect(&blinkTimer_, &QTimer::timeout, area_, [this] {
         caretShown_ = !caretShown_;
         area_->viewport()->update(caretRect());

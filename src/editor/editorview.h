@@ -142,5 +142,7 @@ private:
     glyphpainter::CellMetrics cell_;
 
     bool caretShown_ = true;
+    // A child of the area named "caretBlinkTimer", which the idle benchmark ticks by hand. It
+    // goes with the view, which goes before the area.
     QTimer blinkTimer_;
 };
