@@ -235,7 +235,7 @@ void benchEdit(Document& doc) {
         die("the edits were not all undone");
 }
 
-// Saving: QSaveFile writes beside the target, syncs it to disk and renames it into place.
+// Saving writes beside the target, syncs it to disk and renames it into place.
 // The fair plain write is synced too; the unsynced one is printed beside it.
 void benchSave(const Document& doc, const QString& dir) {
     const QString plain = dir + "/plain.out";
