@@ -18,7 +18,8 @@ ensure_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Beside the build tools: zlib for reading the console font, and what the program reads at run
-# time (the DOS face from console-data, DejaVu Sans Mono as the outline fallback).
+# Beside the build tools: zlib for reading the console font, libcups for sending print jobs,
+# and what the program reads at run time (the DOS face from console-data, DejaVu Sans Mono as
+# the outline fallback).
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-                zlib1g-dev fonts-dejavu-core console-data)
+                zlib1g-dev libcups2-dev fonts-dejavu-core console-data)

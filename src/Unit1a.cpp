@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -416,7 +417,19 @@ void TForm1::Print1Click() {
     printer.setDocName(displayPath(CurrentFileName));
     printer.setFullPage(false);
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
-    Memo->print(&printer); // throws when the printer cannot be opened
+    // A long print shows how far it has come, from 0.3 s on, and can be cancelled there.
+    constexpr int kProgressSteps = 1000000;
+    QProgressDialog progress(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0,
+                             kProgressSteps, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    Memo->print(&printer, [&](double done) {
+        // A modal progress dialog runs the events itself whenever its value changes.
+        progress.setValue(int(done * kProgressSteps));
+        return !progress.wasCanceled();
+    }); // throws when the printer or the print system fails
 }
 
 // The same road as the window's close box: the settings are saved, then the program ends.

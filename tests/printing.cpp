@@ -1,7 +1,9 @@
 // Print on the real print system: CUPS with its PDF printer as the default destination,
 // set up by scripts/test, which also names the folder the PDFs land in (SCRIVORA_PDF_DIR).
 // The produced PDF is read back with poppler's pdfinfo and pdftotext: its pages, its text
-// and the job's title.
+// and the job's title. Jobs that must be refused, held or cancelled go to queues of the
+// test's own, made the default for this process only (PRINTER), since other programs may
+// print to the same CUPS meanwhile.
 #include "Unit1a.h"
 #include "testsupport.h"
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -33,6 +36,42 @@ QSet<QString> pdfsIn(const QString& dir) {
     const QStringList names = QDir(dir).entryList({"*.pdf"}, QDir::Files);
     return QSet<QString>(names.begin(), names.end());
 }
+
+// A print queue of the test's own that throws every job away (it prints to /dev/null),
+// default for this process while it lives. `held`: stopped, so that jobs wait in it and can
+// be counted; `refusing`: rejects every job, as `cupsreject` leaves a printer.
+class OwnQueue {
+public:
+    OwnQueue(const QString& what, bool held, bool refusing)
+        : name_(QString("scrivora-%1-%2").arg(what).arg(QCoreApplication::applicationPid())) {
+        ok_ = QProcess::execute("lpadmin", {"-p", name_, "-E", "-v", "file:///dev/null"}) == 0 &&
+              (!held || QProcess::execute("cupsdisable", {name_}) == 0) &&
+              (!refusing || QProcess::execute("cupsreject", {name_}) == 0);
+        qputenv("PRINTER", name_.toLocal8Bit());
+    }
+    ~OwnQueue() {
+        qunsetenv("PRINTER");
+        QProcess::execute("lpadmin", {"-x", name_});
+    }
+    bool ok() const { return ok_; }
+    const QString& name() const { return name_; }
+    // The titles of the jobs waiting in the queue (lpq's "File(s)" column).
+    QStringList waitingTitles() const {
+        QStringList titles;
+        const QStringList lines = run("lpq", {"-P", name_}).split('\n');
+        for (const QString& line : lines) {
+            const auto m =
+                QRegularExpression("^\\S+\\s+\\S+\\s+\\d+\\s+(.*?)\\s+\\d+ bytes$").match(line);
+            if (m.hasMatch())
+                titles << m.captured(1);
+        }
+        return titles;
+    }
+
+private:
+    QString name_;
+    bool ok_ = false;
+};
 
 } // namespace
 
@@ -142,6 +181,72 @@ private slots:
         QVERIFY(pageTexts.value(0).contains("Line 001 of the report"));
         QVERIFY(pageTexts.value(pages - 1).contains("Line " + expected.last() + " of the report"));
         QFile::remove(pdf);
+    }
+
+    // A queue that refuses the job: the error box says so, and the document is untouched.
+    void refusedJobShowsTheError() {
+        OwnQueue queue("refusing", false, true);
+        QVERIFY2(queue.ok(), "lpadmin and cupsreject could not set up a queue");
+        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), queue.name());
+        ModalDriver dialogs;
+        TForm1 form({});
+        form.Timer1->stop();
+        form.Memo->setBytes("refused text\r\n");
+        QString message;
+        dialogs.expectMessage(&message);
+        form.Print1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QVERIFY2(message.startsWith("Printing failed"), qPrintable(message));
+        QVERIFY2(message.contains("accepting", Qt::CaseInsensitive), qPrintable(message));
+        QCOMPARE(form.Memo->bytes(), std::string("refused text\r\n"));
+    }
+
+    // A job the queue takes: exactly one, titled with the document's path, and no box.
+    void acceptedJobIsQueuedOnce() {
+        OwnQueue queue("held", true, false);
+        QVERIFY2(queue.ok(), "lpadmin and cupsdisable could not set up a queue");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("queued.txt");
+        QVERIFY(testsupport::writeBytes(path, "queued text\r\n"));
+        ModalDriver dialogs;
+        TForm1 form({path});
+        form.Timer1->stop();
+        form.Print1->trigger();
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(queue.waitingTitles(), QStringList{path});
+    }
+
+    // A print long enough to show its progress, cancelled there: no job is left behind, no
+    // error is shown, and the window goes on.
+    void longPrintShowsProgressAndCancels() {
+        OwnQueue queue("cancel", true, false);
+        QVERIFY2(queue.ok(), "lpadmin and cupsdisable could not set up a queue");
+        std::string text;
+        for (int i = 0; text.size() < 8u << 20; ++i)
+            text += "Line " + std::to_string(i) + " \xb0\xb1\xb2 of a long listing\r\n";
+        ModalDriver dialogs;
+        TForm1 form({});
+        form.Timer1->stop();
+        form.Memo->setBytes(text);
+        QString label;
+        int valueWhenCancelled = -1;
+        dialogs.expect([&](QWidget* w) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress)
+                return;
+            label = progress->labelText();
+            valueWhenCancelled = progress->value();
+            progress->cancel();
+        });
+        form.Print1->trigger();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(label, QString("Printing..."));
+        QVERIFY(valueWhenCancelled >= 0 && valueWhenCancelled < 1000000);
+        QCOMPARE(queue.waitingTitles(), QStringList());
+        QCOMPARE(form.Memo->bytes(), text);
+        QVERIFY(form.isEnabled());
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -47,8 +48,8 @@ struct InputSeen {
 // one handler per dialog it expects (a file dialog, a message box, an input box, the overwrite
 // question), runs the command, and then reads what each dialog showed. A dialog that turns up
 // with no handler queued is recorded and rejected, so a surprise never hangs a test;
-// `unexpected()` then names it. A handler whose dialog never comes stays queued: `pending()`
-// counts it, and it ends with the driver.
+// `unexpected()` then names it; a progress dialog is left to finish. A handler whose dialog never
+// comes stays queued: `pending()` counts it, and it ends with the driver.
 class ModalDriver : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
@@ -152,6 +153,9 @@ private:
         if (!w || !w->isVisible() || handling_.contains(w))
             return;
         if (handlers_.empty()) {
+            // A progress dialog closes itself when its work is done.
+            if (qobject_cast<QProgressDialog*>(w))
+                return;
             unexpected_ += QStringLiteral("unexpected %1 \"%2\"; ")
                                .arg(w->metaObject()->className(), textOf(w));
             w->close();

@@ -2,6 +2,7 @@
 
 #include "dosglyphs.h"
 #include "glyphpainter.h"
+#include "printqueue.h"
 #include "scrivoraerror.h"
 #include "textlayout.h"
 
@@ -14,12 +15,16 @@
 #include <cmath>
 #include <string>
 
-void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) {
+namespace {
+
+// Draws the pages on `printer`; false when `progress` cancelled.
+bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* printer,
+               const PrintProgress& progress) {
     QPainter p;
     if (!printer || !p.begin(printer))
         throw ScrivoraError("Cannot start printing");
     const int pixelSize =
-        std::max(1, int(std::lround(screenPixelSize * printer->resolution() / 96.0)));
+        std::max(1, int(std::lround(screenPixelSize * printer->logicalDpiY() / 96.0)));
     const QFont font = glyphpainter::dosFont(pixelSize);
     p.setFont(font);
     const glyphpainter::CellMetrics cell = glyphpainter::cellMetrics(font, printer);
@@ -40,13 +45,26 @@ void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) 
     p.setPen(Qt::black);
 
     int row = 0;
-    auto newRow = [&] {
+    const auto newRow = [&] {
         if (++row == rows) {
             if (!printer->newPage())
                 throw ScrivoraError("Printing failed");
             row = 0;
         }
     };
+    // Progress is told after every 64 KiB drawn, so a cancel is seen soon.
+    constexpr Position kReportEvery = 64 * 1024;
+    const Position total = std::max<Position>(1, doc.length());
+    Position drawn = 0;
+    Position nextReport = kReportEvery;
+    const auto goOn = [&](Position n) {
+        drawn += n;
+        if (!progress || drawn < nextReport)
+            return true;
+        nextReport = drawn + kReportEvery;
+        return progress(double(drawn) / double(total));
+    };
+
     std::string buf;
     const Line lines = doc.lineCount();
     for (Line line = 0; line < lines; ++line) {
@@ -59,6 +77,8 @@ void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) 
             buf.resize(std::size_t(n));
             doc.copy(pos, n, buf.data());
             pos += n;
+            if (!goOn(n))
+                return false;
             for (char c : buf) {
                 const auto b = std::uint8_t(c);
                 Column next = textlayout::columnAfter(col, b);
@@ -79,5 +99,23 @@ void printDocument(const Document& doc, int screenPixelSize, QPrinter* printer) 
             }
         }
     }
-    p.end();
+    if (!p.end())
+        throw ScrivoraError("Printing failed");
+    return true;
+}
+
+} // namespace
+
+bool printDocument(const Document& doc, int screenPixelSize, QPrinter* printer,
+                   const PrintProgress& progress) {
+    if (!printer || printer->outputFormat() != QPrinter::NativeFormat ||
+        !printer->outputFileName().isEmpty())
+        return drawPages(doc, screenPixelSize, printer, progress);
+    // A queue: drawing takes nearly all the time, the file then goes to the local scheduler.
+    constexpr double kDrawn = 0.9;
+    PrintQueueJob job(*printer);
+    if (!drawPages(doc, screenPixelSize, job.pages(),
+                   [&](double f) { return !progress || progress(f * kDrawn); }))
+        return false;
+    return job.send([&](double f) { return !progress || progress(kDrawn + f * (1 - kDrawn)); });
 }

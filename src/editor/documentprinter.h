@@ -6,9 +6,17 @@
 
 #include "document.h"
 
+#include <functional>
+
 class QPrinter;
 
-// `screenPixelSize`: the editor's font height in pixels at 96 dpi. Throws ScrivoraError
-// "Cannot start printing" when the printer cannot be opened, "Printing failed" when it
-// stops taking pages.
-void printDocument(const Document& document, int screenPixelSize, QPrinter* printer);
+// Reports how far printing has come (0 to 1), now and then; returns false to cancel.
+using PrintProgress = std::function<bool(double)>;
+
+// `screenPixelSize`: the editor's font height in pixels at 96 dpi. A printer with a file to
+// write is drawn on directly; a print queue gets the pages as one job that is checked at
+// every step (printqueue.h). Returns false when `progress` cancelled: nothing reaches
+// the queue then. Throws ScrivoraError "Cannot start printing" when the printer cannot be opened,
+// "Printing failed" (with the reason when there is one) when it fails on the way.
+bool printDocument(const Document& document, int screenPixelSize, QPrinter* printer,
+                   const PrintProgress& progress = {});

@@ -295,9 +295,10 @@ QString DosTextEdit::clipboardMimeType() {
     return QString::fromLatin1(clipboardtext::kMimeType);
 }
 
-void DosTextEdit::print(QPrinter* printer) const {
+bool DosTextEdit::print(QPrinter* printer, const std::function<bool(double)>& progress) const {
     // The size drawn on screen, clamped the same way, at the design's 96 dpi.
-    printDocument(d->doc, EditorView::pixelSize(d->view.pointSize(), 96.0), printer);
+    return printDocument(d->doc, EditorView::pixelSize(d->view.pointSize(), 96.0), printer,
+                         progress);
 }
 
 // ----------------------------------------------------------------------------------------

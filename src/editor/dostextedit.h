@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,9 +64,11 @@ public:
     int fontPointSize() const;
     void setFontPointSize(int points);
 
-    // Prints the whole document on the printer's printable page, page after page. Throws
-    // ScrivoraError when the printer cannot be opened or fails on the way.
-    void print(QPrinter* printer) const;
+    // Prints the whole document on the printer's printable page, page after page, telling
+    // `progress` how far it has come (0 to 1); it returns false to cancel, and print() then
+    // returns false. Throws ScrivoraError when the printer cannot be opened, or it or the
+    // print system fails on the way.
+    bool print(QPrinter* printer, const std::function<bool(double)>& progress = {}) const;
 
     // --- For the owner and for tests
     // The font glyphs are drawn in (its pixel size is the point size, clamped) and the cell
