@@ -181,7 +181,7 @@ Document benchLoad(const QString& path, Position fileBytes) {
     figure("plain_read_ms", readMs);
     figure("load_ms", loadMs);
     figure("load_vs_read_ratio", loadMs / readMs);
-    figure("lines", double(doc.lineCount()));
+    figure("lines", double(doc.lineCount().value));
     figure("rss_before_load_mib", baseMib);
     figure("peak_rss_mib", peakMib);
     figure("peak_rss_goal_mib", 1.15 * fileMib + 64);
@@ -192,7 +192,7 @@ Document benchLoad(const QString& path, Position fileBytes) {
 // Editing: one byte in the middle and its undo, many times; a run of typing; and the price
 // of an edit far from an edit that was not undone (the line index catches up in between).
 void benchEdit(Document& doc) {
-    const Position middle = doc.lineStart(doc.lineCount() / 2) + 40;
+    const Position middle = doc.lineStart(Line(doc.lineCount().value / 2)) + 40;
     const Position length = doc.length();
     std::vector<double> us;
     for (int i = 0; i < 2000; ++i) {

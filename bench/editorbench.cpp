@@ -82,7 +82,7 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
         figure("first_paint_ms", loadAndPaint(*edit, linesFile));
 
         // Typing in the middle: the keystroke, its edit and its repaint.
-        const Position middle = edit->document().lineStart(edit->lineCount() / 2) + 40;
+        const Position middle = edit->document().lineStart(Line(edit->lineCount().value / 2)) + 40;
         edit->setSelection(middle, middle);
         settle();
         figure("keystroke_ms", keystroke(*edit));

@@ -13,24 +13,24 @@ namespace {
 QString mismatch(const LineStarts& index, const std::vector<Position>& starts, Position end) {
     if (!index.check())
         return "check() failed";
-    if (index.lines() != Position(starts.size()))
-        return QString("lines %1, expected %2").arg(index.lines()).arg(starts.size());
+    if (index.lines() != Line(starts.size()))
+        return QString("lines %1, expected %2").arg(index.lines().value).arg(starts.size());
     if (index.end() != end)
         return QString("end %1, expected %2").arg(index.end()).arg(end);
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        const Position line = Position(i);
+        const Line line(i);
         if (index.start(line) != starts[i])
             return QString("start(%1) = %2, expected %3")
-                .arg(line)
+                .arg(line.value)
                 .arg(index.start(line))
                 .arg(starts[i]);
         for (const Position p : {starts[i], starts[i] + 1}) {
             const auto expected =
                 Position(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
-            if (index.lineOf(p) != expected)
+            if (index.lineOf(p) != Line(expected))
                 return QString("lineOf(%1) = %2, expected %3")
                     .arg(p)
-                    .arg(index.lineOf(p))
+                    .arg(index.lineOf(p).value)
                     .arg(expected);
         }
     }
@@ -93,13 +93,13 @@ void LineStartsTest::randomEdits() {
             for (Position p = low + 1; p < high && Position(fresh.size()) < wanted;
                  p += 1 + below(step))
                 fresh.push_back(p);
-            index.insert(line, fresh.data(), Position(fresh.size()));
+            index.insert(Line(line), fresh.data(), Position(fresh.size()));
             ref.insert(ref.begin() + line, fresh.begin(), fresh.end());
         } else if (kind == 1 && ref.size() > 1) { // starts removed, often across blocks
             const Position line = 1 + below(Position(ref.size()) - 1);
             const Position count =
                 1 + below(std::min<Position>(Position(ref.size()) - line, rng() % 8 == 0 ? 30 : 3));
-            index.remove(line, count);
+            index.remove(Line(line), count);
             ref.erase(ref.begin() + line, ref.begin() + line + count);
         } else { // the lines after one move: never past the start before them
             const Position line = below(Position(ref.size()));
@@ -109,7 +109,7 @@ void LineStartsTest::randomEdits() {
             const Position delta = below(room + 2 * spacing) - room + 1;
             if (line + 1 == Position(ref.size()) && end + delta < ref.back())
                 continue;
-            index.shift(line, delta);
+            index.shift(Line(line), delta);
             for (std::size_t i = std::size_t(line) + 1; i < ref.size(); ++i)
                 ref[i] += delta;
             end += delta;

@@ -46,7 +46,7 @@ QString mismatch(const Document& doc, const std::string& ref, bool everyPosition
         return "chunks differ";
     const std::vector<Position> starts = referenceStarts(ref);
     if (doc.lineCount() != Line(starts.size()))
-        return QString("lineCount %1, expected %2").arg(doc.lineCount()).arg(starts.size());
+        return QString("lineCount %1, expected %2").arg(doc.lineCount().value).arg(starts.size());
     for (std::size_t l = 0; l < starts.size(); ++l) {
         const Line line = Line(l);
         const Position next = l + 1 < starts.size() ? starts[l + 1] : Position(ref.size());
@@ -58,31 +58,31 @@ QString mismatch(const Document& doc, const std::string& ref, bool everyPosition
                        : 1;
         if (doc.lineStart(line) != starts[l])
             return QString("lineStart(%1) = %2, expected %3")
-                .arg(line)
+                .arg(line.value)
                 .arg(doc.lineStart(line))
                 .arg(starts[l]);
         if (doc.terminatorLength(line) != term)
             return QString("terminatorLength(%1) = %2, expected %3")
-                .arg(line)
+                .arg(line.value)
                 .arg(doc.terminatorLength(line))
                 .arg(term);
         if (doc.lineEnd(line) != next - term)
             return QString("lineEnd(%1) = %2, expected %3")
-                .arg(line)
+                .arg(line.value)
                 .arg(doc.lineEnd(line))
                 .arg(next - term);
         if (doc.lineOf(starts[l]) != line)
             return QString("lineOf(%1) = %2, expected %3")
                 .arg(starts[l])
-                .arg(doc.lineOf(starts[l]))
-                .arg(line);
+                .arg(doc.lineOf(starts[l]).value)
+                .arg(line.value);
         if (everyPosition) {
             for (Position p = starts[l]; p < next; ++p) {
                 if (doc.lineOf(p) != line)
                     return QString("lineOf(%1) = %2, expected %3")
                         .arg(p)
-                        .arg(doc.lineOf(p))
-                        .arg(line);
+                        .arg(doc.lineOf(p).value)
+                        .arg(line.value);
                 if (doc.at(p) != std::uint8_t(ref[std::size_t(p)]))
                     return QString("at(%1) differs").arg(p);
             }
@@ -290,7 +290,7 @@ void DocumentTest::joinAndSplitLineBreaks() {
     runScript(doc, {edit});
     QCOMPARE(mismatch(doc, str(after)), QString());
     QList<qint64> actual;
-    for (Line l = 0; l < doc.lineCount(); ++l)
+    for (Line l(0); l < doc.lineCount(); ++l)
         actual << doc.lineStart(l);
     QCOMPARE(actual, starts);
     doc.undo();
@@ -459,8 +459,8 @@ void DocumentTest::rangesAreChecked() {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, doc.erase(4, 1));
     QCOMPARE(doc.at(-1), std::uint8_t(0));
     QCOMPARE(doc.at(3), std::uint8_t(0));
-    QCOMPARE(doc.lineStart(-1), 0);
-    QCOMPARE(doc.lineStart(5), doc.length());
+    QCOMPARE(doc.lineStart(Line(-1)), 0);
+    QCOMPARE(doc.lineStart(Line(5)), doc.length());
     QVERIFY(doc.chunk(3).empty());
     doc.erase(1, 100); // stops at the end
     QCOMPARE(mismatch(doc, "a"), QString());

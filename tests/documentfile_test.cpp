@@ -118,7 +118,7 @@ void DocumentFileTest::roundTrip() {
     writeFile(path("in.txt"), bytes);
     Document doc = loadDocument(path("in.txt"));
     QVERIFY(doc.bytes() == str(bytes));
-    QCOMPARE(doc.lineCount(), lines);
+    QCOMPARE(doc.lineCount(), Line(lines));
     QVERIFY(doc.check());
     saveDocument(doc, path("out.txt"));
     QCOMPARE(readFile(path("out.txt")), bytes);

@@ -299,7 +299,7 @@ void DosTextEditTest::pageKeysMoveViewAndCaret() {
     const Line line = edit->document().lineOf(edit->caretPosition());
     QCOMPARE(line, Line(rows - 1));
     QCOMPARE(edit->caretPosition() - edit->document().lineStart(line), 3); // same column
-    QCOMPARE(edit->topPosition(), edit->document().lineStart(rows - 1));
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(Line(rows - 1)));
     QTest::keyClick(edit.get(), Qt::Key_PageUp);
     QCOMPARE(edit->caretPosition(), 3);
     QCOMPARE(edit->topPosition(), 0);
@@ -429,8 +429,8 @@ void DosTextEditTest::dragPastTheEdgeScrolls() {
     QMouseEvent move(QEvent::MouseMove, QPointF(below), vp->mapToGlobal(QPointF(below)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &move);
-    const Position anchor = edit->document().lineStart(1) + 2;
-    QTRY_VERIFY(edit->topPosition() > edit->document().lineStart(20));
+    const Position anchor = edit->document().lineStart(Line(1)) + 2;
+    QTRY_VERIFY(edit->topPosition() > edit->document().lineStart(Line(20)));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
     const Position top = edit->topPosition();
     QCOMPARE(edit->anchorPosition(), anchor);
@@ -973,14 +973,14 @@ void DosTextEditTest::wordWrapKeepsCaretLineInView() {
         text += "line " + std::to_string(i) + std::string(std::size_t(i % 5) * 40, 'x') + " " +
                 std::string(std::size_t(i % 3) * 30, 'y') + "\r\n";
     edit->setBytes(text);
-    const Position caret = edit->document().lineStart(250) + 3;
+    const Position caret = edit->document().lineStart(Line(250)) + 3;
     const int rows = edit->viewport()->height() / edit->cellSize().height();
     auto caretLineVisible = [&] {
         // Count visual rows between the top and the caret's line by asking the editor where
         // a click on each row lands.
         for (int row = 0; row < rows; ++row) {
             QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, cellCentre(*edit, 0, row));
-            if (edit->document().lineOf(edit->caretPosition()) == 250)
+            if (edit->document().lineOf(edit->caretPosition()) == Line(250))
                 return true;
         }
         return false;
@@ -1008,26 +1008,27 @@ void DosTextEditTest::scrollingByBarAndWheel() {
     QScrollBar* bar = edit->verticalScrollBar();
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     // The last line sits on the last full row.
-    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows + 1));
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(Line(1000 - rows + 1)));
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows));
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(Line(1000 - rows)));
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QCOMPARE(edit->topPosition(), 0);
     // The bar is proportional to the byte offset: the middle value shows the middle line.
     bar->setValue(bar->maximum() / 2);
     const Line middle = edit->document().lineOf(edit->topPosition());
-    QVERIFY(std::abs(middle - (1000 - rows + 1) / 2) <= 1);
+    QVERIFY(std::abs(middle - Line((1000 - rows + 1) / 2)) <= 1);
     QCOMPARE(edit->topPosition(), edit->document().lineStart(middle));
 
     bar->setValue(0);
     QWheelEvent wheel(QPointF(10, 10), edit->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(edit->viewport(), &wheel);
-    QCOMPARE(edit->topPosition(), edit->document().lineStart(QApplication::wheelScrollLines()));
+    QCOMPARE(edit->topPosition(),
+             edit->document().lineStart(Line(QApplication::wheelScrollLines())));
 
     // Ctrl+End brings the end into view; Ctrl+Home the start.
     QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(edit->topPosition(), edit->document().lineStart(1000 - rows + 1));
+    QCOMPARE(edit->topPosition(), edit->document().lineStart(Line(1000 - rows + 1)));
     QTest::keyClick(edit.get(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(edit->topPosition(), 0);
 }

@@ -214,7 +214,7 @@ void EditorLayoutTest::longWrappedLines() {
     layout.setWrapWidth(width);
 
     const auto check = [&](const std::vector<Position>& probes) {
-        const Position le = doc.lineEnd(1);
+        const Position le = doc.lineEnd(Line(1));
         const std::vector<Position> rows = plainWrap(bytes, ls, le, width);
         const auto rowOf = [&](Position p) {
             const auto i =
@@ -251,7 +251,7 @@ void EditorLayoutTest::longWrappedLines() {
         doc.insert(at, "inserted words ");
         bytes.insert(std::size_t(at), "inserted words ");
         layout.noteEdit(at, before);
-        check({doc.lineEnd(1), ls + 3 * s + 7, ls + s - 2});
+        check({doc.lineEnd(Line(1)), ls + 3 * s + 7, ls + s - 2});
         if (QTest::currentTestFailed())
             return;
     }

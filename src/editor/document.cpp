@@ -55,9 +55,9 @@ void scanBlock(LineStarts& lines, const char* block, Position base, Position cou
 
 // The convention is the first terminator: it ends the first line.
 LineBreak detectLineBreak(const char* bytes, const LineStarts& lines) {
-    if (lines.lines() < 2)
+    if (lines.lines() < Line(2))
         return LineBreak::CrLf;
-    const Position s = lines.start(1);
+    const Position s = lines.start(Line(1));
     if (bytes[s - 1] == '\r')
         return LineBreak::Cr;
     return s >= 2 && bytes[s - 2] == '\r' ? LineBreak::CrLf : LineBreak::Lf;
@@ -104,7 +104,7 @@ void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
         found.push_back(pos + count);
 
     pieces.insert(pos, bytes);
-    Position line = lines.lineOf(pos);
+    Line line = lines.lineOf(pos);
     if (pos > 0 && lines.start(line) == pos) {
         lines.remove(line, 1);
         --line;
@@ -116,9 +116,9 @@ void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
 
 void Document::Impl::basicErase(Position pos, Position count) {
     // Starts in [pos, pos + count] go: their byte before is erased, or (at pos) the byte after.
-    const Position line = lines.lineOf(pos);
-    const Position first = pos > 0 && lines.start(line) == pos ? line : line + 1;
-    const Position last = lines.lineOf(pos + count);
+    const Line line = lines.lineOf(pos);
+    const Line first = pos > 0 && lines.start(line) == pos ? line : line + 1;
+    const Line last = lines.lineOf(pos + count);
     pieces.erase(pos, count);
     if (last >= first)
         lines.remove(first, last - first + 1);
@@ -224,18 +224,18 @@ Line Document::lineOf(Position pos) const {
 }
 
 Position Document::lineStart(Line line) const {
-    return d->lines.start(std::max<Line>(line, 0));
+    return d->lines.start(std::max(line, Line(0)));
 }
 
 Position Document::lineEnd(Line line) const {
-    line = std::max<Line>(line, 0);
+    line = std::max(line, Line(0));
     if (line + 1 >= lineCount())
         return length();
     return lineStart(line + 1) - terminatorLength(line);
 }
 
 int Document::terminatorLength(Line line) const {
-    if (line < 0 || line + 1 >= lineCount())
+    if (line < Line(0) || line + 1 >= lineCount())
         return 0;
     const Position next = lineStart(line + 1);
     if (d->pieces.at(next - 1) == '\n' && next - 2 >= lineStart(line) &&
@@ -335,7 +335,7 @@ bool Document::check() const {
         return false;
     // The index holds exactly the starts that the bytes make.
     bool ok = true;
-    Line next = 1;
+    Line next(1);
     const auto expect = [&](Position p) {
         if (next >= lineCount() || lineStart(next) != p)
             ok = false;

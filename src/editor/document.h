@@ -3,13 +3,12 @@
 // convention. Plain C++: no Qt.
 #pragma once
 
+#include "position.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-using Position = std::int64_t; // a byte offset into a document
-using Line = std::int64_t;     // a line number, counted from 0
 
 enum class LineBreak { CrLf, Lf, Cr };
 
@@ -45,7 +44,7 @@ public:
     // --- Lines. A line ends at LF, at CR LF (one terminator) or at a lone CR; the last line
     // has no terminator and may be empty. There is always at least one line. A line number
     // below 0 is taken as 0; lineStart() past the last line gives length().
-    Line lineCount() const;
+    Line lineCount() const;          // also the line after the last
     Line lineOf(Position pos) const; // 0 <= pos <= length()
     Position lineStart(Line line) const;
     Position lineEnd(Line line) const;     // where the line's terminator begins

@@ -67,8 +67,8 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
 
     std::string buf;
     const Line lines = doc.lineCount();
-    for (Line line = 0; line < lines; ++line) {
-        if (line > 0)
+    for (Line line(0); line < lines; ++line) {
+        if (line > Line(0))
             newRow();
         const Position end = doc.lineEnd(line);
         Column col = 0;

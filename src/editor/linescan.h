@@ -2,7 +2,7 @@
 // while it is being read, and every pasted block.
 #pragma once
 
-#include "document.h"
+#include "position.h"
 
 #include <bit>
 #include <cstdint>

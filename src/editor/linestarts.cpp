@@ -38,7 +38,7 @@ void LineStarts::append(const Position* starts, Position count) {
     }
 }
 
-std::size_t LineStarts::blockOfLine(Position line) const {
+std::size_t LineStarts::blockOfLine(std::int64_t line) const {
     const std::size_t h = hint_;
     if (h < blocks_.size() && blocks_[h].first <= line &&
         line < blocks_[h].first + Position(blocks_[h].starts.size()))
@@ -48,24 +48,25 @@ std::size_t LineStarts::blockOfLine(Position line) const {
     return hint_ = std::size_t(it - blocks_.begin()) - 1;
 }
 
-Position LineStarts::start(Position line) const {
-    if (line >= count_)
+Position LineStarts::start(Line line) const {
+    if (line.value >= count_)
         return end_;
-    const Block& b = blocks_[blockOfLine(line)];
-    return b.at(std::size_t(line - b.first));
+    const Block& b = blocks_[blockOfLine(line.value)];
+    return b.at(std::size_t(line.value - b.first));
 }
 
-Position LineStarts::lineOf(Position pos) const {
+Line LineStarts::lineOf(Position pos) const {
     const auto it = std::partition_point(blocks_.begin() + 1, blocks_.end(),
                                          [&](const Block& b) { return b.at(0) <= pos; });
     const Block& b = *(it - 1);
     if (pos - b.base > kMaxOffset) // past every offset the block can hold
-        return b.first + Position(b.starts.size()) - 1;
+        return Line(b.first + std::int64_t(b.starts.size()) - 1);
     const auto s = std::upper_bound(b.starts.begin(), b.starts.end(), std::uint32_t(pos - b.base));
-    return b.first + Position(s - b.starts.begin()) - 1;
+    return Line(b.first + std::int64_t(s - b.starts.begin()) - 1);
 }
 
-void LineStarts::shift(Position line, Position delta) {
+void LineStarts::shift(Line after, Position delta) {
+    const std::int64_t line = after.value;
     end_ += delta;
     if (line + 1 >= count_)
         return;
@@ -94,7 +95,8 @@ void LineStarts::shift(Position line, Position delta) {
         blocks_[j].base += delta;
 }
 
-void LineStarts::insert(Position line, const Position* starts, Position count) {
+void LineStarts::insert(Line where, const Position* starts, std::int64_t count) {
+    const std::int64_t line = where.value;
     if (count <= 0)
         return;
     // Into the block of the line before, so that appending to a block stays in it.
@@ -138,7 +140,8 @@ void LineStarts::rebuild(std::size_t k, const std::vector<Position>& starts) {
                    std::make_move_iterator(blocks.end()));
 }
 
-void LineStarts::remove(Position line, Position count) {
+void LineStarts::remove(Line at, std::int64_t count) {
+    const std::int64_t line = at.value;
     if (count <= 0)
         return;
     const std::size_t first = blockOfLine(line);

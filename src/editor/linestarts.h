@@ -8,7 +8,7 @@
 // block whose starts would spread over more than 4 GiB is cut in two.
 #pragma once
 
-#include "document.h"
+#include "position.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,39 +37,40 @@ public:
     // Sets where the last line ends (the document's length) without moving any start.
     void setEnd(Position end) { end_ = end; }
 
-    Position lines() const { return count_; }
+    Line lines() const { return Line(count_); }
     Position end() const { return end_; }
     // The start of `line`; lines() gives the end.
-    Position start(Position line) const;
+    Position start(Line line) const;
     // The last line whose start is <= pos.
-    Position lineOf(Position pos) const;
+    Line lineOf(Position pos) const;
 
     // Inserts starts so that they become lines line .. line+count-1 (line >= 1). They must
     // fall between the starts of lines line-1 and line.
-    void insert(Position line, const Position* starts, Position count);
+    void insert(Line line, const Position* starts, std::int64_t count);
     // Removes the starts of lines line .. line+count-1 (line >= 1).
-    void remove(Position line, Position count);
+    void remove(Line line, std::int64_t count);
     // Adds `delta` to the starts of the lines after `line`, and to the end. The starts must
     // stay ascending.
-    void shift(Position line, Position delta);
+    void shift(Line line, Position delta);
 
     // Starts ascending from 0, only the last line may be empty, the blocks add up.
     bool check() const;
 
 private:
+    // Line numbers inside are plain integers: they index the blocks' arrays.
     struct Block {
-        Position base;  // the starts below are offsets from it
-        Position first; // the line of the first start
+        Position base;      // the starts below are offsets from it
+        std::int64_t first; // the line of the first start
         std::vector<std::uint32_t> starts;
         Position at(std::size_t i) const { return base + Position(starts[i]); }
     };
     void appendBlock(Position start);
-    std::size_t blockOfLine(Position line) const;
+    std::size_t blockOfLine(std::int64_t line) const;
     void renumberFrom(std::size_t k);
     void rebuild(std::size_t k, const std::vector<Position>& starts);
 
     std::vector<Block> blocks_;
-    Position count_ = 1;
+    std::int64_t count_ = 1;
     Position end_ = 0;
     Position blockSize_;
     mutable std::size_t hint_ = 0; // the block found last: lines are mostly read in order

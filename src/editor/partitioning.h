@@ -12,7 +12,7 @@
 // part of a position stays a binary search.
 #pragma once
 
-#include "document.h"
+#include "position.h"
 
 #include <algorithm>
 #include <cstdlib>

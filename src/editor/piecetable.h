@@ -3,7 +3,7 @@
 // add buffer, and the document is the sequence of pieces, each a run of one of the two.
 #pragma once
 
-#include "document.h"
+#include "position.h"
 #include "partitioning.h"
 
 #include <memory>

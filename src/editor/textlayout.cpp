@@ -372,7 +372,7 @@ bool TextLayout::prev(VisualLine& vl) const {
         vl = fromBreaks(vl.line, vl.lineEnd, starts, i, seg.end);
         return true;
     }
-    if (vl.line == 0)
+    if (vl.line == Line(0))
         return false;
     vl = lineAt(doc_->lineEnd(vl.line - 1));
     return true;

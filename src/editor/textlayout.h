@@ -27,8 +27,6 @@
 #include <list>
 #include <vector>
 
-using Column = std::int64_t;
-
 namespace textlayout {
 
 inline constexpr Position kSegmentBytes = 65536;
@@ -62,7 +60,7 @@ inline constexpr Column kMaxWrapWidth = kSegmentBytes / 4;
 struct VisualLine {
     Position start = 0;
     Position end = 0;
-    Line line = 0;
+    Line line;
     Position lineStart = 0;
     Position lineEnd = 0;
     bool operator==(const VisualLine&) const = default;

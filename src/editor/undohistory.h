@@ -5,7 +5,7 @@
 // follows the bytes edited, never the size of the document.
 #pragma once
 
-#include "document.h"
+#include "position.h"
 
 #include <cstdint>
 #include <string>
