@@ -13,10 +13,12 @@ void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view
                           bool caret) {
     p.fillRect(area, pal.color(QPalette::Base));
     const glyphpainter::CellMetrics& cell = view.cell();
-    // The cache keeps several atlases, so both stay valid while painting.
+    // The cache keeps several atlases, so both stay valid while painting. The selection's is
+    // made only once something is selected: a window that starts has no use for it.
     auto& normal = glyphs_.atlas(view.face(), cell, devicePixelRatio, pal.color(QPalette::Text));
-    auto& selected =
-        glyphs_.atlas(view.face(), cell, devicePixelRatio, pal.color(QPalette::HighlightedText));
+    auto& selected = selStart < selEnd ? glyphs_.atlas(view.face(), cell, devicePixelRatio,
+                                                       pal.color(QPalette::HighlightedText))
+                                       : normal;
     const int firstRow = std::max(0, area.top() / cell.height);
     const int lastRow = std::min(view.visibleRows() - 1, area.bottom() / cell.height);
     const TextLayout& layout = view.layout();
