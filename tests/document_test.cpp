@@ -24,6 +24,46 @@ std::vector<Position> referenceStarts(const std::string& s) {
     return starts;
 }
 
+// Whether `c` tells truly how `before` became `after`: the bytes outside its range are the
+// same, and its lines are those of the reference starts around the range. Returns the first
+// difference, or an empty string.
+QString changeMismatch(const std::string& before, const std::string& after, const Change& c) {
+    const auto sz = [](Position n) { return std::size_t(n); };
+    if (c.position < 0 || c.removed < 0 || c.inserted < 0 ||
+        sz(c.position + c.removed) > before.size() || sz(c.position + c.inserted) > after.size())
+        return QString("change %1 -%2 +%3 out of range")
+            .arg(c.position)
+            .arg(c.removed)
+            .arg(c.inserted);
+    if (Position(after.size()) - Position(before.size()) != c.inserted - c.removed)
+        return "the change does not account for the new length";
+    if (before.compare(0, sz(c.position), after, 0, sz(c.position)) != 0 ||
+        before.compare(sz(c.position + c.removed), std::string::npos, after,
+                       sz(c.position + c.inserted)) != 0)
+        return QString("bytes outside the change at %1 -%2 +%3 differ")
+            .arg(c.position)
+            .arg(c.removed)
+            .arg(c.inserted);
+    // The line holding `pos`: the number of starts at or before it, less one.
+    const auto lineOf = [](const std::string& s, Position pos) {
+        const std::vector<Position> starts = referenceStarts(s);
+        return std::int64_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) -
+               1;
+    };
+    const std::int64_t line = lineOf(before, std::max<Position>(c.position - 1, 0));
+    const std::int64_t removed = lineOf(before, c.position + c.removed) - line;
+    const std::int64_t added = lineOf(after, c.position + c.inserted) - line;
+    if (c.line != Line(line) || c.linesRemoved != removed || c.linesAdded != added)
+        return QString("lines: line %1 -%2 +%3, expected line %4 -%5 +%6")
+            .arg(c.line.value)
+            .arg(c.linesRemoved)
+            .arg(c.linesAdded)
+            .arg(line)
+            .arg(removed)
+            .arg(added);
+    return {};
+}
+
 // Everything the document tells about its bytes and lines, compared with the reference.
 // Returns the first difference, or an empty string. `everyPosition` also asks lineOf() for
 // each offset, which costs O(n log n).
@@ -112,7 +152,9 @@ std::string randomBytes(std::mt19937& rng, std::size_t n) {
 
 // Runs a script of edits: "i3:abc" inserts "abc" at 3, "e3:2" erases 2 bytes at 3,
 // "t" ends a run of typing, "(" and ")" begin and end an undo group.
-void runScript(Document& doc, const QStringList& script) {
+// With `ref`, every edit is made on it too and its report checked; returns the first
+// report that is wrong, or an empty string.
+QString runScript(Document& doc, const QStringList& script, std::string* ref = nullptr) {
     for (const QString& op : script) {
         if (op == "t") {
             doc.endTypingRun();
@@ -121,16 +163,33 @@ void runScript(Document& doc, const QStringList& script) {
         } else if (op == ")") {
             doc.endUndoGroup();
         } else {
-            const int colon = op.indexOf(':');
-            const Position pos = op.mid(1, colon - 1).toLongLong();
-            const QByteArray arg =
-                op.mid(colon + 1).toLatin1().replace("\\r", "\r").replace("\\n", "\n");
+            const QStringList parts = op.mid(1).split(':');
+            const Position pos = parts[0].toLongLong();
+            const std::string arg =
+                str(parts.last().toLatin1().replace("\\r", "\r").replace("\\n", "\n"));
+            Change change;
             if (op[0] == 'i')
-                doc.insert(pos, str(arg));
+                change = doc.insert(pos, arg);
+            else if (op[0] == 'r') // r<pos>:<count>:<bytes>
+                change = doc.replace(pos, parts[1].toLongLong(), arg);
             else
-                doc.erase(pos, arg.toLongLong());
+                change = doc.erase(pos, std::stoll(arg));
+            if (ref) {
+                std::string expected = *ref;
+                if (op[0] == 'i')
+                    expected.insert(std::size_t(pos), arg);
+                else if (op[0] == 'r')
+                    expected.replace(std::size_t(pos), std::size_t(parts[1].toLongLong()), arg);
+                else
+                    expected.erase(std::size_t(pos), std::size_t(std::stoll(arg)));
+                const QString problem = changeMismatch(*ref, expected, change);
+                if (!problem.isEmpty())
+                    return op + ": " + problem;
+                *ref = expected;
+            }
         }
     }
+    return {};
 }
 
 } // namespace
@@ -151,7 +210,8 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void undoRestoresEveryByteValue();
-    void undoRedoRanges();
+    void changeReports_data();
+    void changeReports();
     void newEditDropsRedo();
     void clearUndoHistory();
     void revisionCountsChanges();
@@ -382,27 +442,59 @@ void DocumentTest::undoRestoresEveryByteValue() {
     QCOMPARE(mismatch(doc, edited), QString());
 }
 
-void DocumentTest::undoRedoRanges() {
-    Document doc = fromBytes("abcdef");
-    doc.insert(2, "xyz");
-    QCOMPARE(doc.undo().start, 2);
-    QCOMPARE(doc.redo().length, 3);
-    doc.endTypingRun();
-    doc.erase(1, 3);
-    const Document::Range undone = doc.undo();
-    QCOMPARE(undone.start, 1);
-    QCOMPARE(undone.length, 3);
-    QCOMPARE(doc.redo().length, 0);
-    doc.beginUndoGroup();
-    doc.erase(1, 2);
-    doc.insert(1, "ABCD");
-    doc.endUndoGroup();
-    const Document::Range back = doc.undo();
-    QCOMPARE(back.start, 1);
-    QCOMPARE(back.length, 2); // the bytes the replacement took back
-    const Document::Range again = doc.redo();
-    QCOMPARE(again.start, 1);
-    QCOMPARE(again.length, 4);
+// Each edit of a script on `before`, and then the undo and the redo of the whole script as
+// one step: what each reports against the bytes before and after it. `expected` is the
+// report of the undo, written out where the rule is easy to get wrong.
+void DocumentTest::changeReports_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QList<qint64>>("expected"); // position removed inserted line -lines +lines
+    using L = QList<qint64>;
+    QTest::newRow("type in a line")
+        << QByteArray("ab\ncd\nef") << QStringList{"i4:x"} << L{4, 1, 0, 1, 0, 0};
+    QTest::newRow("type at a line's start")
+        << QByteArray("ab\ncd\nef") << QStringList{"i3:x"} << L{3, 1, 0, 0, 1, 1};
+    QTest::newRow("break a line") << QByteArray("ab\ncd\nef") << QStringList{"i4:\\r\\n"}
+                                  << L{4, 2, 0, 1, 1, 0};
+    QTest::newRow("join two lines")
+        << QByteArray("ab\ncd\nef") << QStringList{"e5:1"} << L{5, 0, 1, 1, 0, 1};
+    QTest::newRow("LF after a CR joins them")
+        << QByteArray("ab\rcd") << QStringList{"i3:\\n"} << L{3, 1, 0, 0, 1, 1};
+    QTest::newRow("erase between CR and LF")
+        << QByteArray("ab\rx\ncd") << QStringList{"e3:1"} << L{3, 0, 1, 0, 0, 1};
+    QTest::newRow("everything") << QByteArray("a\r\nb\nc\rd") << QStringList{"e0:8"}
+                                << L{0, 0, 8, 0, 0, 3};
+    QTest::newRow("two far apart in a group")
+        << QByteArray("one\ntwo\nthree\nfour") << QStringList{"(", "i15:!", "e1:6", ")"}
+        << L{1, 9, 14, 0, 2, 3};
+    QTest::newRow("a replacement")
+        << QByteArray("a\nbc\nd") << QStringList{"r2:3:XY\\nZ"} << L{2, 4, 3, 0, 2, 2};
+    QTest::newRow("a run of typing")
+        << QByteArray("ab") << QStringList{"i1:x", "i2:\\n", "i3:y"} << L{1, 3, 0, 0, 1, 0};
+}
+
+void DocumentTest::changeReports() {
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, script);
+    QFETCH(QList<qint64>, expected);
+    Document doc = fromBytes(str(before));
+    std::string ref = str(before);
+    QCOMPARE(runScript(doc, script, &ref), QString());
+    QCOMPARE(mismatch(doc, ref), QString());
+    // Undo and redo take the script back and make it again as one step.
+    const Change undone = doc.undo();
+    QCOMPARE(changeMismatch(ref, str(before), undone), QString());
+    QCOMPARE((QList<qint64>{undone.position, undone.removed, undone.inserted, undone.line.value,
+                            undone.linesRemoved, undone.linesAdded}),
+             expected);
+    QVERIFY(!doc.canUndo());
+    QVERIFY(doc.undo().empty());
+    const Change redone = doc.redo();
+    QCOMPARE(changeMismatch(str(before), ref, redone), QString());
+    QCOMPARE(redone.position, undone.position);
+    QCOMPARE(redone.removed, undone.inserted);
+    QCOMPARE(redone.inserted, undone.removed);
+    QVERIFY(doc.redo().empty());
 }
 
 void DocumentTest::newEditDropsRedo() {
@@ -506,13 +598,16 @@ void DocumentTest::randomEdits() {
     Document doc = fromBytes(ref);
     std::vector<std::string> undoStack, redoStack;
     const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
-    int edits = 0; // edits made in this step: if any, the step can be undone
+    int edits = 0;         // edits made in this step: if any, the step can be undone
+    QString reportProblem; // of the last edit, undo or redo whose report is checked
     const auto randomInsert = [&] {
         ++edits;
         const Position pos = below(Position(ref.size()) + 1);
         const std::string bytes = randomBytes(rng, rng() % 10 == 0 ? 150 : 1 + rng() % 6);
-        doc.insert(pos, bytes);
+        const std::string was = ref;
+        const Change change = doc.insert(pos, bytes);
         ref.insert(std::size_t(pos), bytes);
+        reportProblem = changeMismatch(was, ref, change);
     };
     const auto randomErase = [&] {
         if (ref.empty())
@@ -521,8 +616,10 @@ void DocumentTest::randomEdits() {
         const Position n =
             std::min<Position>(1 + below(rng() % 10 == 0 ? 200 : 6), Position(ref.size()) - pos);
         ++edits;
-        doc.erase(pos, n);
+        const std::string was = ref;
+        const Change change = doc.erase(pos, n);
         ref.erase(std::size_t(pos), std::size_t(n));
+        reportProblem = changeMismatch(was, ref, change);
     };
     for (int step = 0; step < steps; ++step) {
         const unsigned kind = rng() % 10;
@@ -566,7 +663,7 @@ void DocumentTest::randomEdits() {
         } else if (kind <= 7) {
             QCOMPARE(doc.canUndo(), !undoStack.empty());
             if (!undoStack.empty()) {
-                doc.undo();
+                reportProblem = changeMismatch(ref, undoStack.back(), doc.undo());
                 redoStack.push_back(ref);
                 ref = undoStack.back();
                 undoStack.pop_back();
@@ -574,7 +671,7 @@ void DocumentTest::randomEdits() {
         } else {
             QCOMPARE(doc.canRedo(), !redoStack.empty());
             if (!redoStack.empty()) {
-                doc.redo();
+                reportProblem = changeMismatch(ref, redoStack.back(), doc.redo());
                 undoStack.push_back(ref);
                 ref = redoStack.back();
                 redoStack.pop_back();
@@ -586,6 +683,8 @@ void DocumentTest::randomEdits() {
         }
         const QString problem = mismatch(doc, ref, everyPosition);
         QVERIFY2(problem.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(problem)));
+        QVERIFY2(reportProblem.isEmpty(),
+                 qPrintable(QString("step %1: %2").arg(step).arg(reportProblem)));
     }
     while (!undoStack.empty()) { // all the way back to the loaded bytes
         doc.undo();

@@ -248,9 +248,9 @@ void EditorLayoutTest::longWrappedLines() {
     // before it.
     for (Position at : {ls + length - 3000, ls + 40}) {
         const std::uint64_t before = doc.revision();
-        doc.insert(at, "inserted words ");
+        const Change change = doc.insert(at, "inserted words ");
         bytes.insert(std::size_t(at), "inserted words ");
-        layout.noteEdit(at, before);
+        layout.noteEdit(change, before);
         check({doc.lineEnd(Line(1)), ls + 3 * s + 7, ls + s - 2});
         if (QTest::currentTestFailed())
             return;
@@ -303,11 +303,10 @@ void EditorLayoutTest::longUnwrappedLineColumns() {
          {Edit{far, 0, "\t\t", true}, Edit{far - 3, 2, "x", true}, Edit{vl.start + 5, 1, "", false},
           Edit{vl.start + 9, 0, "\t", true}, Edit{vl.lineEnd - 1, 0, "\nbreak", true}}) {
         const std::uint64_t before = doc.revision();
-        doc.erase(e.at, e.erase);
-        doc.insert(e.at, e.insert);
+        const Change change = doc.replace(e.at, e.erase, e.insert);
         bytes.replace(std::size_t(e.at), std::size_t(e.erase), e.insert);
         if (e.told)
-            layout.noteEdit(e.at, before);
+            layout.noteEdit(change, before);
         const VisualLine after = layout.lineAt(Position(lineStart));
         for (Position p : {after.lineEnd - 5000, after.lineEnd})
             QCOMPARE(layout.columnOf(after, p), naiveColumn(bytes, lineStart, std::size_t(p)));

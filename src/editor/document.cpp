@@ -88,6 +88,37 @@ struct Document::Impl {
     }
     void basicInsert(Position pos, std::string_view bytes);
     void basicErase(Position pos, Position count);
+
+    // The one range of bytes that covers the edits of one call, as they are made in turn.
+    struct Span {
+        Position start = 0;
+        Position removed = 0;
+        Position inserted = 0;
+        bool any = false;
+
+        void add(Position pos, Position r, Position i) {
+            if (!any) {
+                *this = {pos, r, i, true};
+                return;
+            }
+            // Where the two ranges end, in the bytes just before this edit and before the first.
+            const Position end = std::max(start + inserted, pos + r);
+            const Position endAtFirst = end - inserted + removed;
+            start = std::min(start, pos);
+            removed = endAtFirst - start;
+            inserted = end - r + i - start;
+        }
+    };
+    // The lines follow from the bytes: only line starts in the span can have changed.
+    Change report(const Span& s, Line linesBefore) const {
+        if (!s.any)
+            return {};
+        Change c{s.start, s.removed, s.inserted, {}, 0, 0};
+        c.line = lines.lineOf(std::max<Position>(s.start - 1, 0));
+        c.linesAdded = lines.lineOf(s.start + s.inserted) - c.line;
+        c.linesRemoved = c.linesAdded - (lines.lines() - linesBefore);
+        return c;
+    }
 };
 
 void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
@@ -183,26 +214,30 @@ std::string_view Document::chunk(Position pos) const {
 
 // --- Editing
 
-void Document::insert(Position pos, std::string_view bytes) {
+Change Document::insert(Position pos, std::string_view bytes) {
     if (pos < 0 || pos > length())
         throw std::out_of_range("Document::insert");
     if (bytes.empty())
-        return;
+        return {};
     if (d->pieces.mayMove(bytes.data())) { // bytes of this document's own add buffer
         const std::string own(bytes);
-        insert(pos, own);
-        return;
+        return insert(pos, own);
     }
+    const Line linesBefore = lineCount();
     d->history.recordInsert(pos, bytes);
     d->basicInsert(pos, bytes);
+    Impl::Span span;
+    span.add(pos, 0, Position(bytes.size()));
+    return d->report(span, linesBefore);
 }
 
-void Document::erase(Position pos, Position count) {
+Change Document::erase(Position pos, Position count) {
     if (pos < 0 || pos > length())
         throw std::out_of_range("Document::erase");
     count = std::min(count, length() - pos);
     if (count <= 0)
-        return;
+        return {};
+    const Line linesBefore = lineCount();
     if (count <= 2) {
         char bytes[2];
         d->pieces.copy(pos, count, bytes);
@@ -211,6 +246,31 @@ void Document::erase(Position pos, Position count) {
         d->pieces.copy(pos, count, d->history.recordLongErase(pos, count));
     }
     d->basicErase(pos, count);
+    Impl::Span span;
+    span.add(pos, count, 0);
+    return d->report(span, linesBefore);
+}
+
+Change Document::replace(Position pos, Position count, std::string_view bytes) {
+    if (pos < 0 || pos > length())
+        throw std::out_of_range("Document::replace");
+    count = std::clamp<Position>(count, 0, length() - pos);
+    if (count == 0)
+        return insert(pos, bytes);
+    if (bytes.empty())
+        return erase(pos, count);
+    if (d->pieces.mayMove(bytes.data())) { // the erase could drop them from the add buffer
+        const std::string own(bytes);
+        return replace(pos, count, own);
+    }
+    const Line linesBefore = lineCount();
+    beginUndoGroup();
+    erase(pos, count);
+    insert(pos, bytes);
+    endUndoGroup();
+    Impl::Span span;
+    span.add(pos, count, Position(bytes.size()));
+    return d->report(span, linesBefore);
 }
 
 // --- Lines
@@ -269,46 +329,48 @@ bool Document::canRedo() const {
     return d->history.canRedo();
 }
 
-Document::Range Document::undo() {
-    Range range{0, 0};
+Change Document::undo() {
     UndoHistory& h = d->history;
     h.endRun();
+    const Line linesBefore = lineCount();
+    Impl::Span span;
     std::string scratch;
     while (h.canUndo()) {
         const UndoHistory::Action a = h.action(h.current() - 1);
         if (a.insert) {
             d->basicErase(a.position, a.length);
-            range = {a.position, 0};
+            span.add(a.position, a.length, 0);
         } else {
             d->basicInsert(a.position, h.bytes(h.current() - 1, scratch));
-            range = {a.position, a.length};
+            span.add(a.position, 0, a.length);
         }
         h.stepBack();
         if (a.startsStep)
             break;
     }
-    return range;
+    return d->report(span, linesBefore);
 }
 
-Document::Range Document::redo() {
-    Range range{0, 0};
+Change Document::redo() {
     UndoHistory& h = d->history;
     h.endRun();
+    const Line linesBefore = lineCount();
+    Impl::Span span;
     std::string scratch;
     while (h.canRedo()) {
         const UndoHistory::Action a = h.action(h.current());
         if (a.insert) {
             d->basicInsert(a.position, h.bytes(h.current(), scratch));
-            range = {a.position, a.length};
+            span.add(a.position, 0, a.length);
         } else {
             d->basicErase(a.position, a.length);
-            range = {a.position, 0};
+            span.add(a.position, a.length, 0);
         }
         h.stepForward();
         if (!h.canRedo() || h.action(h.current()).startsStep)
             break;
     }
-    return range;
+    return d->report(span, linesBefore);
 }
 
 void Document::beginUndoGroup() {

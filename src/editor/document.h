@@ -12,6 +12,26 @@
 
 enum class LineBreak { CrLf, Lf, Cr };
 
+// What one edit, undo or redo changed, so that a view redoes only that. The bytes
+// [position, position + removed) gave way to [position, position + inserted); the bytes
+// before them stayed, the bytes after them moved by inserted - removed. In lines: `line`
+// holds the byte before `position` (line 0 when it is 0) and stayed up to that byte; the
+// `linesRemoved` lines after it, up to the one that held position + removed, gave way to
+// `linesAdded` lines, up to the one that holds position + inserted; the lines after those
+// moved by linesAdded - linesRemoved. An undo or redo of several edits reports the one range
+// that covers them all.
+struct Change {
+    Position position = 0;
+    Position removed = 0;
+    Position inserted = 0;
+    Line line;
+    std::int64_t linesRemoved = 0;
+    std::int64_t linesAdded = 0;
+
+    bool empty() const { return removed == 0 && inserted == 0; }
+    bool operator==(const Change&) const = default;
+};
+
 class Document {
 public:
     // An empty document; its line-break convention is CR LF.
@@ -36,10 +56,13 @@ public:
     // Walking a document chunk by chunk reads it without copying (saving, searching).
     std::string_view chunk(Position pos) const;
 
-    // --- Editing: the only two ways the bytes change. Both record undo. A position outside
-    // 0..length() throws std::out_of_range; an erase past the end stops at the end.
-    void insert(Position pos, std::string_view bytes);
-    void erase(Position pos, Position count);
+    // --- Editing: the only ways the bytes change. Each records undo and reports what it
+    // changed. A position outside 0..length() throws std::out_of_range; an erase past the
+    // end stops at the end.
+    Change insert(Position pos, std::string_view bytes);
+    Change erase(Position pos, Position count);
+    // Erases `count` bytes at `pos` and inserts `bytes` there, as one undo step.
+    Change replace(Position pos, Position count, std::string_view bytes);
 
     // --- Lines. A line ends at LF, at CR LF (one terminator) or at a lone CR; the last line
     // has no terminator and may be empty. There is always at least one line. A line number
@@ -53,15 +76,12 @@ public:
     LineBreak lineBreak() const;
     std::string_view lineBreakBytes() const; // "\r\n", "\n" or "\r"
 
-    // --- Undo history. A step is one edit, a run of typing, or a group.
-    struct Range {
-        Position start;
-        Position length;
-    };
+    // --- Undo history. A step is one edit, a run of typing, or a group. Undo and redo take
+    // back or make again a whole step; nothing happens (an empty change) when there is none.
     bool canUndo() const;
     bool canRedo() const;
-    Range undo(); // returns the bytes the step leaves in place of what it took back
-    Range redo(); // returns the bytes the step puts back
+    Change undo();
+    Change redo();
     // Edits between begin and end (nestable) form one step.
     void beginUndoGroup();
     void endUndoGroup();

@@ -58,33 +58,25 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
                                    bool typing) {
     if (length <= 0 && bytes.empty())
         return;
-    const bool movesRows = view.editMovesRows(start, length, bytes);
     if (!typing)
         doc.endTypingRun();
     const std::uint64_t revision = doc.revision();
-    const bool group = length > 0 && !bytes.empty();
-    if (group)
-        doc.beginUndoGroup();
-    if (length > 0)
-        doc.erase(start, length);
-    if (!bytes.empty())
-        doc.insert(start, bytes);
-    if (group)
-        doc.endUndoGroup();
+    const Change change = doc.replace(start, length, bytes);
     if (!typing)
         doc.endTypingRun();
     caret = anchor = start + Position(bytes.size());
     desiredColumn = -1;
-    view.edited(start, length, Position(bytes.size()), revision, movesRows);
+    view.edited(change, revision);
     afterTextChange();
 }
 
 void DosTextEdit::Private::takeHistoryStep(bool redo) {
     doc.endTypingRun();
-    const Document::Range r = redo ? doc.redo() : doc.undo();
-    caret = anchor = r.start + r.length;
+    const std::uint64_t revision = doc.revision();
+    const Change change = redo ? doc.redo() : doc.undo();
+    caret = anchor = change.position + change.inserted;
     desiredColumn = -1;
-    view.changedEverywhere();
+    view.edited(change, revision);
     afterTextChange();
 }
 

@@ -383,35 +383,21 @@ void EditorView::stopBlink() {
 // ----------------------------------------------------------------------------------------
 // What changed
 
-bool EditorView::editMovesRows(Position start, Position length, std::string_view bytes) const {
-    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
-    if (hasBreak(bytes))
-        return true;
-    if (length <= 0)
-        return false;
-    return length > 4096 || hasBreak(doc_.text(start, length)) ||
-           (start > 0 && start + length < doc_.length() && doc_.at(start - 1) == '\r' &&
-            doc_.at(start + length) == '\n'); // a CR and an LF come together
-}
-
-void EditorView::edited(Position start, Position removed, Position inserted, std::uint64_t before,
-                        bool movesRows) {
-    layout_.noteEdit(start, before);
+void EditorView::edited(const Change& change, std::uint64_t before) {
+    if (change.empty())
+        return;
+    layout_.noteEdit(change, before);
     // Keep the text under the first row where it was.
+    const Position start = change.position;
     if (top_ > start)
-        top_ = top_ >= start + removed ? top_ - removed + inserted : start;
+        top_ = top_ >= start + change.removed ? top_ - change.removed + change.inserted : start;
     keepTopInDocument();
-    if (movesRows)
-        updateAll();
+    if (change.linesAdded != change.linesRemoved)
+        updateAll(); // the lines below move up or down
     else if (!wrap_)
-        updatePositions(start, start); // only the edited row changes
+        updatePositions(start, start + change.inserted); // the changed lines only
     else
         updatePositions(start, doc_.length()); // the rest of the line may rewrap
-}
-
-void EditorView::changedEverywhere() {
-    keepTopInDocument();
-    updateAll();
 }
 
 void EditorView::scrollToStart() {

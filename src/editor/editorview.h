@@ -96,15 +96,9 @@ public:
     void stopBlink();
 
     // --- What changed: the one place the view learns of changes to the bytes.
-    // Asked before an edit that replaces `length` bytes at `start` with `bytes`: may the
-    // rows below it move (a line break goes or comes, or the edit is too long to look at)?
-    bool editMovesRows(Position start, Position length, std::string_view bytes) const;
-    // After that edit, which took the document from revision `before`: keeps the text under
-    // the first row where it was and repaints what changed.
-    void edited(Position start, Position removed, Position inserted, std::uint64_t before,
-                bool movesRows);
-    // After a change whose extent the view is not told (undo, redo): repaints everything.
-    void changedEverywhere();
+    // After an edit, undo or redo that made `change` and took the document from revision
+    // `before`: keeps the text under the first row where it was and repaints what changed.
+    void edited(const Change& change, std::uint64_t before);
     // Back to the document's start (after it was emptied).
     void scrollToStart();
     // After the document was replaced by another.

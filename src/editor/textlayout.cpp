@@ -171,7 +171,8 @@ void TextLayout::setWrapWidth(Column width) {
     anchorCache_.clear();
 }
 
-void TextLayout::noteEdit(Position pos, std::uint64_t before) {
+void TextLayout::noteEdit(const Change& change, std::uint64_t before) {
+    const Position pos = change.position;
     if (cacheDocument_ != doc_ || cacheRevision_ != before) {
         dropStaleCaches();
         return;

@@ -72,11 +72,10 @@ public:
 
     // After the document was replaced (not merely edited), or to drop every cache.
     void setDocument(const Document* document);
-    // Tells of an edit the caller made, changing no byte before `pos`, that took the
-    // document from revision `before` to its current one: what was found about the bytes
-    // before `pos` is kept (so typing at the end of a long line does not rescan it). Without
-    // this call, any change of the document drops everything.
-    void noteEdit(Position pos, std::uint64_t before);
+    // Tells of a change of the document, the only one since revision `before`: what was
+    // found about the bytes before it is kept (so typing at the end of a long line does not
+    // rescan it). Without this call, any change of the document drops everything.
+    void noteEdit(const Change& change, std::uint64_t before);
     // 0: no wrap. Otherwise the width in columns (at least 1, at most kMaxWrapWidth).
     void setWrapWidth(Column width);
     Column wrapWidth() const { return width_; }
