@@ -3,6 +3,8 @@
 // next to plain reads and writes of the same bytes; then the editor control's figures.
 // Each figure is one `name: value` line. The goals, on a warm page cache:
 //   load_vs_read_ratio <= 1.3          loading with the line index vs. a plain read
+//   load_vs_read_ratio_warm <= 1.15    the same, the median of turns taken in pairs
+//   load_vs_read_ratio_cold <= 1.15    the same, the file dropped from the page cache each time
 //   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
 //   save_vs_write_ratio <= 1.3         saving vs. a plain write of the same bytes
@@ -108,6 +110,21 @@ void generateLongLine(const QString& path, Position size) {
     }
 }
 
+// Drops the file's pages from the page cache, so that the next read of it comes from the disk.
+void dropFromCache(const QString& path) {
+    ::sync(); // dirty pages are not dropped
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+        die("dropping the file from the cache");
+    ::close(fd);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // --- Baselines: what the system does without us
 
 // Reads the whole file into one buffer allocated for its size, in one read call after
@@ -165,27 +182,50 @@ Document benchLoad(const QString& path, Position fileBytes) {
     plainReadMs(path); // warms the page cache
     bool peakReset = true;
     double readMs = 1e300, loadMs = 1e300, baseMib = 0, peakMib = 0;
+    std::vector<double> warmRatios;
     Document doc;
     for (int i = 0; i < 5; ++i) {
         doc = Document(); // never a loaded document and a plain read at once
-        readMs = std::min(readMs, plainReadMs(path));
+        const double read = plainReadMs(path);
         peakReset = resetPeakRss() && peakReset;
         baseMib = std::max(baseMib, peakRssMib());
         const auto start = Clock::now();
         doc = loadDocument(path);
-        loadMs = std::min(loadMs, msSince(start));
+        const double load = msSince(start);
         peakMib = std::max(peakMib, peakRssMib());
+        readMs = std::min(readMs, read);
+        loadMs = std::min(loadMs, load);
+        warmRatios.push_back(load / read);
     }
     if (!peakReset)
         std::printf("note: cannot reset the peak memory figure; it includes the plain read\n");
     figure("plain_read_ms", readMs);
     figure("load_ms", loadMs);
     figure("load_vs_read_ratio", loadMs / readMs);
+    figure("load_vs_read_ratio_warm", median(warmRatios));
     figure("lines", double(doc.lineCount().value));
     figure("rss_before_load_mib", baseMib);
     figure("peak_rss_mib", peakMib);
     figure("peak_rss_goal_mib", 1.15 * fileMib + 64);
     figure("peak_rss_over_file_ratio", peakMib / fileMib);
+
+    // From the disk: each timed step starts with the file out of the page cache.
+    std::vector<double> coldRatios, coldReads, coldLoads;
+    for (int i = 0; i < 3; ++i) {
+        doc = Document();
+        dropFromCache(path);
+        const double read = plainReadMs(path);
+        dropFromCache(path);
+        const auto start = Clock::now();
+        doc = loadDocument(path);
+        const double load = msSince(start);
+        coldReads.push_back(read);
+        coldLoads.push_back(load);
+        coldRatios.push_back(load / read);
+    }
+    figure("plain_read_cold_ms", median(coldReads));
+    figure("load_cold_ms", median(coldLoads));
+    figure("load_vs_read_ratio_cold", median(coldRatios));
     return doc;
 }
 

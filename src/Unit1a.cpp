@@ -3,9 +3,12 @@
 #include "Unit1a.h"
 
 #include "application.h"
+#include "documentfile.h"
+#include "documentloader.h"
 #include "filedialog.h"
 #include "messagetexts.h"
 #include "nativepath.h"
+#include "progresspanel.h"
 #include "scrivoraerror.h"
 #include "settings.h"
 #include "strtoint.h"
@@ -23,6 +26,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -190,6 +194,12 @@ void TForm1::buildDesign() {
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+
+    Loader = new DocumentLoader(this);
+    Loader->setObjectName(QStringLiteral("Loader"));
+    Progress = new ProgressPanel(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
 }
 
 // Every menu entry and event reaches its handler here, through dispatch().
@@ -197,28 +207,35 @@ void TForm1::bindEvents() {
     const auto bind = [this](QAction* entry, void (TForm1::*handler)()) {
         connect(entry, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
-    bind(New1, &TForm1::New1Click);
-    bind(Rpen1, &TForm1::Rpen1Click);
-    bind(Save1, &TForm1::Save1Click);
-    bind(SaveAs1, &TForm1::SaveAs1Click);
-    bind(Print1, &TForm1::Print1Click);
+    // These read, change or replace the document, which a load is about to replace.
+    const auto bindRefusedWhileLoading = [this](QAction* entry, void (TForm1::*handler)()) {
+        connect(entry, &QAction::triggered, this, [this, handler] {
+            if (!isLoading())
+                dispatch(handler);
+        });
+    };
+    bindRefusedWhileLoading(New1, &TForm1::New1Click);
+    bindRefusedWhileLoading(Rpen1, &TForm1::Rpen1Click);
+    bindRefusedWhileLoading(Save1, &TForm1::Save1Click);
+    bindRefusedWhileLoading(SaveAs1, &TForm1::SaveAs1Click);
+    bindRefusedWhileLoading(Print1, &TForm1::Print1Click);
     bind(Exit1, &TForm1::Exit1Click);
-    bind(Undo1, &TForm1::Undo1Click);
-    bind(Cut1, &TForm1::Cut1Click);
+    bindRefusedWhileLoading(Undo1, &TForm1::Undo1Click);
+    bindRefusedWhileLoading(Cut1, &TForm1::Cut1Click);
     bind(Copy1, &TForm1::Copy1Click);
-    bind(Paste1, &TForm1::Paste1Click);
-    bind(Delete1, &TForm1::Delete1Click);
+    bindRefusedWhileLoading(Paste1, &TForm1::Paste1Click);
+    bindRefusedWhileLoading(Delete1, &TForm1::Delete1Click);
     bind(SelectAll1, &TForm1::SelectAll1Click);
     bind(WordWrap1, &TForm1::WordWrap1Click);
     bind(SetFontSize1, &TForm1::SetFontSize1Click);
     bind(Changelog1, &TForm1::Changelog1Click);
     bind(N8, &TForm1::N8Click);
     bind(Vista1, &TForm1::Vista1Click);
-    bind(Undo2, &TForm1::Undo1Click);
-    bind(Cut2, &TForm1::Cut1Click);
+    bindRefusedWhileLoading(Undo2, &TForm1::Undo1Click);
+    bindRefusedWhileLoading(Cut2, &TForm1::Cut1Click);
     bind(Copy2, &TForm1::Copy1Click);
-    bind(Paste2, &TForm1::Paste1Click);
-    bind(Delete2, &TForm1::Delete1Click);
+    bindRefusedWhileLoading(Paste2, &TForm1::Paste1Click);
+    bindRefusedWhileLoading(Delete2, &TForm1::Delete1Click);
     bind(SelectAll2, &TForm1::SelectAll1Click);
 
     connect(Memo, &DosTextEdit::textChanged, this, [this] { dispatch(&TForm1::MemoChange); });
@@ -227,6 +244,9 @@ void TForm1::bindEvents() {
     connect(Timer1, &QTimer::timeout, this, [this] { dispatch(&TForm1::Timer1Timer); });
     connect(Memo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(Memo->viewport()->mapToGlobal(pos)); });
+    connect(Loader, &DocumentLoader::finished, this, &TForm1::finishLoading);
+    connect(progressTimer_, &QTimer::timeout, this, &TForm1::showLoadProgress);
+    connect(Progress, &ProgressPanel::cancelClicked, this, &TForm1::cancelLoading);
     // The editor's own keys change the text too (typing, and the edit keys whose entries are
     // disabled); they reach the editor through dispatch() like every command.
     Memo->installEventFilter(this);
@@ -237,6 +257,8 @@ void TForm1::bindEvents() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        if (isLoading())
+            return true; // no key edits a document that a load is about to replace
         // Handled here in full; a key the editor leaves unaccepted still goes on to the window.
         dispatch([this, event] { static_cast<QObject*>(Memo)->event(event); });
         return true;
@@ -270,6 +292,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    placeProgress();
     dispatch(&TForm1::FormResize);
 }
 
@@ -340,13 +363,8 @@ void TForm1::OpenStartupDocument() {
     CurrentFileName = Arguments.value(0);
     if (CurrentFileName.isEmpty())
         return;
-    try {
-        Memo->loadFile(CurrentFileName);
-    } catch (...) {
-        // Silently: the user just gets an empty document.
-        if (pathExists(CurrentFileName))
-            CurrentFileName.clear();
-    }
+    // The window appears at once; finishLoading() puts the document in place.
+    startLoading(CurrentFileName, true);
 }
 
 // Empties the document as an ordinary edit (Undo brings the text back) and its name. No
@@ -370,8 +388,88 @@ void TForm1::Rpen1Click() {
         throw ScrivoraError(("Cannot open file " + chosen).toStdString());
     const QString path = *found;
     OpenDialog->setDirectory(QFileInfo(path).absolutePath());
-    Memo->loadFile(path);
-    CurrentFileName = path;
+    // The text and the name change only when finishLoading() has the whole file.
+    startLoading(path, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading on a thread of its own
+
+bool TForm1::isLoading() const {
+    return Loader->isLoading();
+}
+
+void TForm1::startLoading(const QString& path, bool atStartup) {
+    loadingPath_ = path;
+    loadingAtStartup_ = atStartup;
+    Loader->start(path);
+    loadClock_.start();
+    progressTimer_->start();
+}
+
+// A load that fails at start-up does so silently and leaves an empty document, untitled when
+// the file exists (see OpenStartupDocument); one that Open started shows its error and
+// leaves the text and the name as they were.
+void TForm1::finishLoading() {
+    progressTimer_->stop();
+    Progress->hide();
+    if (!loadingAtStartup_) {
+        dispatch([this] {
+            Memo->setDocument(Loader->takeDocument());
+            CurrentFileName = loadingPath_;
+        });
+        return;
+    }
+    try {
+        Memo->setDocument(Loader->takeDocument());
+    } catch (...) {
+        if (pathExists(CurrentFileName))
+            CurrentFileName.clear();
+    }
+}
+
+// Cancel ends the load as a failed one, without a message.
+void TForm1::cancelLoading() {
+    if (!isLoading())
+        return;
+    Loader->cancel();
+    progressTimer_->stop();
+    Progress->hide();
+    if (loadingAtStartup_ && pathExists(CurrentFileName))
+        CurrentFileName.clear();
+}
+
+void TForm1::showLoadProgress() {
+    if (loadClock_.elapsed() < 300)
+        return; // a short load shows nothing
+    Progress->setProgress(Loader->bytesRead(), Loader->bytesExpected(), true);
+    if (!Progress->isVisible()) {
+        placeProgress();
+        Progress->show();
+    }
+}
+
+void TForm1::placeProgress() {
+    if (Progress && centralWidget())
+        Progress->placeIn(centralWidget()->geometry());
+}
+
+// Writes the document to `path`. A save is not cancelled and holds this thread, so a long one
+// paints its progress itself.
+void TForm1::saveTo(const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto hide = qScopeGuard([this] { Progress->hide(); });
+    saveDocument(Memo->document(), path, [&](Position written, Position total) {
+        if (clock.elapsed() < 300)
+            return;
+        Progress->setProgress(written, total, false);
+        if (!Progress->isVisible()) {
+            placeProgress();
+            Progress->show();
+        }
+        Progress->repaint();
+    });
 }
 
 void TForm1::Save1Click() {
@@ -379,7 +477,7 @@ void TForm1::Save1Click() {
         SaveAs1Click();
         return;
     }
-    Memo->saveFile(CurrentFileName);
+    saveTo(CurrentFileName);
 }
 
 // Offers only the bare file name, in whatever folder the dialog was last; the dialog asks
@@ -404,7 +502,7 @@ void TForm1::SaveAs1Click() {
         throw ScrivoraError(("Cannot create file " + chosen).toStdString());
     const QString path = *found;
     CurrentFileName = path;
-    Memo->saveFile(path);
+    saveTo(path);
 }
 
 // The whole document on the default printer's printable page, with no dialog; the job is

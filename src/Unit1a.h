@@ -6,12 +6,15 @@
 #include "dostextedit.h"
 #include "hiddenedit.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class DocumentLoader;
+class ProgressPanel;
 class QAction;
 class QCloseEvent;
 class QFileDialog;
@@ -92,6 +95,15 @@ public:
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
 
+    // --- Loading. A file is read on a thread of its own; the document is replaced only once
+    // all of it has been read, and until then the commands that would edit, replace, save or
+    // print the document are refused. After about 0.3 s the progress panel shows how far the
+    // load got, with Cancel; a cancelled load ends as a failed one.
+    DocumentLoader* Loader = nullptr;
+    ProgressPanel* Progress = nullptr; // also shows a long save, without Cancel
+    bool isLoading() const;
+    void cancelLoading();
+
     // --- Handlers. Each runs through dispatch(), which shows what it lets through.
     // File commands
     void New1Click();
@@ -141,4 +153,14 @@ protected:
 private:
     void buildDesign();
     void bindEvents();
+    void startLoading(const QString& path, bool atStartup);
+    void finishLoading();
+    void showLoadProgress();
+    void placeProgress();
+    void saveTo(const QString& path);
+
+    QTimer* progressTimer_ = nullptr; // watches a load while it runs
+    QElapsedTimer loadClock_;
+    QString loadingPath_;
+    bool loadingAtStartup_ = false;
 };

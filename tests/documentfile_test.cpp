@@ -65,10 +65,12 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void loadsFileWithoutStatedSize();
+    void loadReportsProgressAndStops();
     void loadRefuses_data();
     void loadRefuses();
     void loadReadError();
     void loadTooLargeForMemory();
+    void saveReportsProgress();
     void saveRefuses_data();
     void saveRefuses();
     void saveOverSizeLimitKeepsOldFile();
@@ -144,6 +146,25 @@ void DocumentFileTest::loadsFileWithoutStatedSize() {
     QVERIFY(doc.check());
 }
 
+// The load says how far it got, and a load asked to stop throws LoadCancelled instead of a
+// document, whether the request comes before the first block or after the file's stated end.
+void DocumentFileTest::loadReportsProgressAndStops() {
+    const QByteArray bytes = QByteArray(5 << 20, 'x') + "\r\n" + QByteArray(3 << 20, 'y');
+    writeFile(path("in.txt"), bytes);
+    LoadProgress progress;
+    const Document doc = loadDocument(path("in.txt"), &progress);
+    QCOMPARE(progress.bytesExpected.load(), Position(bytes.size()));
+    QCOMPARE(progress.bytesRead.load(), Position(bytes.size()));
+    QCOMPARE(doc.lineCount(), Line(2));
+
+    LoadProgress stopped;
+    stopped.cancelled = true;
+    QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadDocument(path("in.txt"), &stopped));
+    QVERIFY(stopped.bytesRead < Position(bytes.size()));
+    if (QFileInfo("/proc/version").size() == 0) // read only past its stated size
+        QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadDocument("/proc/version", &stopped));
+}
+
 // Anything but a regular file is refused at once, without blocking on a FIFO or reading a
 // device forever, and the document already loaded stays as it was.
 void DocumentFileTest::loadRefuses_data() {
@@ -204,6 +225,23 @@ void DocumentFileTest::loadTooLargeForMemory() {
         QSKIP("this file system has no sparse 8 TiB files");
     f.close();
     QCOMPARE(errorOf([&] { loadDocument(path("huge")); }), "Failed to Load Stream");
+}
+
+// A save of several blocks and pieces reports growing counts up to the whole length.
+void DocumentFileTest::saveReportsProgress() {
+    Document doc;
+    doc.insert(0, std::string(20 << 20, 'a'));
+    doc.insert(10 << 20, "in the middle\r\n");
+    std::vector<Position> seen;
+    saveDocument(doc, path("out.txt"), [&](Position written, Position total) {
+        QCOMPARE(total, doc.length());
+        seen.push_back(written);
+    });
+    QVERIFY(seen.size() >= 3);
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+    QCOMPARE(seen.back(), doc.length());
+    QCOMPARE(QFileInfo(path("out.txt")).size(), doc.length());
 }
 
 // What stands in the way of a save stays as it was.

@@ -67,6 +67,7 @@ class FileCommandsTest : public QObject {
     std::unique_ptr<TForm1> makeForm(const QStringList& arguments) {
         auto form = std::make_unique<TForm1>(arguments);
         form->Timer1->stop(); // the clipboard poller plays no part here
+        [&] { QVERIFY(testsupport::waitForLoad(*form)); }();
         return form;
     }
 
@@ -325,6 +326,7 @@ private slots:
             form = makeForm({});
             dialogs.expectFileDialog(at("all.bin"));
             form->Rpen1->trigger();
+            QVERIFY(testsupport::waitForLoad(*form));
             QCOMPARE(CurrentFileName, at("all.bin"));
             dialogs.expectFileDialog(at("copy.bin"));
             form->SaveAs1->trigger();
@@ -342,12 +344,14 @@ private slots:
         auto form = makeForm({at("a.txt")});
         dialogs.expectFileDialog(at("sub/doc.txt"));
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
         QCOMPARE(bytesOf(*form), QByteArray("in a folder\n"));
         QCOMPARE(CurrentFileName, at("sub/doc.txt"));
 
         QString folder;
         dialogs.expectFileDialog(QString(), nullptr, &folder);
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
         QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
@@ -369,6 +373,7 @@ private slots:
         dialogs.expectFileDialog(path);
         dialogs.expectMessage(&message);
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
 
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
@@ -385,6 +390,7 @@ private slots:
         dialogs.expectFileDialog(at("sub"));
         dialogs.expectFileDialog(QString(), nullptr, &folder);
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
         QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
@@ -494,6 +500,7 @@ private slots:
             dialogs.expectFileDialog(QString());
         }
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
         if (twin) {

@@ -142,6 +142,7 @@ private slots:
         ModalDriver dialogs;
         TForm1 form(arguments);
         form.Timer1->stop();
+        QVERIFY(testsupport::waitForLoad(form));
         if (fileName.isEmpty())
             form.Memo->setBytes(std::string_view(text.constData(), std::size_t(text.size())));
         QCOMPARE(CurrentFileName, arguments.value(0));
@@ -212,6 +213,7 @@ private slots:
         ModalDriver dialogs;
         TForm1 form({path});
         form.Timer1->stop();
+        QVERIFY(testsupport::waitForLoad(form));
         form.Print1->trigger();
         QCOMPARE(dialogs.unexpected(), QString());
         QCOMPARE(queue.waitingTitles(), QStringList{path});

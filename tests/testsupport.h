@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -229,6 +230,12 @@ inline void useOffscreenScreen(int width, int height) {
         file.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     }
+}
+
+// Runs the event loop until the window's load (start-up or Open) has ended and its outcome
+// is in place. Returns false when it did not end in time.
+template <typename Form> bool waitForLoad(Form& form, int timeoutMs = 60000) {
+    return QTest::qWaitFor([&] { return !form.isLoading(); }, timeoutMs);
 }
 
 // Where the window under test keeps its settings: beside the test program.

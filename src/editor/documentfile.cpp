@@ -1,23 +1,32 @@
-// Loading reads the file in blocks straight into the buffer that becomes the document, and
-// indexes each block right after reading it. Saving goes through FileReplacement: the bytes
-// are written beside the target, synced, and renamed over it in one step.
+// Loading reads the file in blocks straight into the buffer that becomes the document, on a
+// thread of its own, while the calling thread indexes each block right after it came in.
+// Saving goes through FileReplacement: the bytes are written beside the target, synced, and
+// renamed over it in one step.
 #include "documentfile.h"
 
 #include "filereplacement.h"
 #include "nativepath.h"
 #include "scrivoraerror.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-constexpr Position kBlock = Position(1) << 20;  // a block stays in the cache until it is scanned
+constexpr Position kBlock = Position(2) << 20;  // a block stays in the cache until it is scanned
 constexpr Position kProbe = Position(16) << 10; // reading on past the size the file had
+constexpr Position kWriteBlock = Position(8) << 20; // a save reports its progress per block
+constexpr Position kHugeAdvice = Position(8) << 20; // buffers worth huge pages
 
 ScrivoraError cannotOpen(const QString& path) {
     return ScrivoraError(("Cannot open file " + displayPath(path)).toStdString());
@@ -58,9 +67,106 @@ bool fitsInMemory(Position size) {
     return static_cast<unsigned long long>(size) <= total;
 }
 
+// Reads a file's first bytes into a buffer on a thread of its own, so that reading one block
+// overlaps the scan of the block before it. It stops at the end of the buffer, at the end of
+// the file, at an error, or when it is destroyed.
+class ReadAhead {
+public:
+    ReadAhead(int fd, char* into, Position size) : thread_([=, this] { run(fd, into, size); }) {}
+    ~ReadAhead() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Waits until more than `have` bytes are in the buffer or reading has ended; returns how
+    // many are there.
+    Position wait(Position have) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return done_ > have || ended_; });
+        return done_;
+    }
+    // Whether reading ended in an error; valid once wait() returned no more bytes.
+    bool failed() {
+        const std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+private:
+    void run(int fd, char* into, Position size) {
+        Position done = 0;
+        bool failed = false;
+        while (done < size) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (stop_)
+                    break;
+            }
+            const ssize_t n = ::read(fd, into + done, std::size_t(std::min(size - done, kBlock)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            done += n;
+            const std::lock_guard lock(mutex_);
+            done_ = done;
+            ready_.notify_one();
+        }
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        failed_ = failed;
+        ready_.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    Position done_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the fields above are there
+};
+
+// Reads the first `size` bytes of the file into the builder and indexes them, the reading
+// one block ahead of the scan. Returns how many bytes the file had: fewer when it shrank.
+Position readAndScan(int fd, DocumentBuilder& builder, Position size, LoadProgress& watch) {
+    char* const buffer = builder.space(size);
+    // The buffer is about to be written in full: huge pages take a fault per 2 MiB instead
+    // of one per 4 KiB. Where the kernel offers none, the advice changes nothing. A buffer
+    // this large has a mapping of its own, which the advice leaves the rest of the heap out of.
+    if (size >= kHugeAdvice) {
+        const auto page = std::uintptr_t(4095);
+        const auto first = (reinterpret_cast<std::uintptr_t>(buffer) + page) & ~page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(buffer) + std::uintptr_t(size)) & ~page;
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    ReadAhead reader(fd, buffer, size);
+    for (;;) {
+        if (watch.cancelled)
+            throw LoadCancelled{};
+        const Position have = builder.length();
+        const Position got = reader.wait(have);
+        if (got == have)
+            break;
+        builder.append(got - have);
+        watch.bytesRead = got;
+    }
+    if (reader.failed())
+        throw loadFailed();
+    return builder.length();
+}
+
 } // namespace
 
-Document loadDocument(const QString& path) {
+Document loadDocument(const QString& path, LoadProgress* progress) {
     const QByteArray name = nativePath(path);
     // Refuse anything but a regular file before opening it: opening a FIFO or a device
     // can block or have effects of its own.
@@ -79,26 +185,30 @@ Document loadDocument(const QString& path) {
     const Position size = st.st_size;
     if (size < 0 || !fitsInMemory(size))
         throw loadFailed();
+    LoadProgress unwatched;
+    LoadProgress& watch = progress ? *progress : unwatched;
+    watch.bytesExpected = size;
     try {
         DocumentBuilder builder(size);
+        if (size > 0 && readAndScan(fd, builder, size, watch) < size)
+            return builder.finish(); // the file shrank: it ends where reading ended
         char probe[kProbe];
         for (;;) {
-            // Up to the size the file had, straight into the document's buffer; then on into
-            // a small buffer, as some files (in /proc) say they are empty and are not, and
-            // others grow while they are read. Only then does the document's buffer grow.
-            const Position left = size - builder.length();
-            char* const into = left > 0 ? builder.space(std::min(left, kBlock)) : probe;
-            const ssize_t n =
-                ::read(fd, into, std::size_t(left > 0 ? std::min(left, kBlock) : kProbe));
+            // On past the size the file had, into a small buffer: some files (in /proc) say
+            // they are empty and are not, and others grow while they are read. Only then
+            // does the document's buffer grow.
+            if (watch.cancelled)
+                throw LoadCancelled{};
+            const ssize_t n = ::read(fd, probe, sizeof probe);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 throw loadFailed();
             if (n == 0)
                 break;
-            if (into == probe)
-                std::memcpy(builder.space(n), probe, std::size_t(n));
+            std::memcpy(builder.space(n), probe, std::size_t(n));
             builder.append(n);
+            watch.bytesRead = builder.length();
         }
         return builder.finish();
     } catch (const std::bad_alloc&) {
@@ -106,15 +216,19 @@ Document loadDocument(const QString& path) {
     }
 }
 
-void saveDocument(const Document& document, const QString& path) {
+void saveDocument(const Document& document, const QString& path,
+                  const std::function<void(Position written, Position total)>& progress) {
     FileReplacement file(path);
     if (!file.isOpen())
         throw cannotCreate(path);
     for (Position pos = 0; pos < document.length();) {
         const std::string_view chunk = document.chunk(pos);
-        if (!file.write(chunk.data(), chunk.size()))
+        const std::size_t n = std::min(chunk.size(), std::size_t(kWriteBlock));
+        if (!file.write(chunk.data(), n))
             throw saveFailed();
-        pos += Position(chunk.size());
+        pos += Position(n);
+        if (progress)
+            progress(pos, document.length());
     }
     if (!file.commit())
         throw saveFailed();

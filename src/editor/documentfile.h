@@ -3,18 +3,33 @@
 
 #include "document.h"
 
+#include <atomic>
+#include <functional>
+
 class QString;
 
 // Paths are names as nativepath.h holds them: the bytes of a name that is not UTF-8 reach the
 // system unchanged.
+
+// What a load running on one thread shares with the thread that watches it: how far it got,
+// and a request to stop.
+struct LoadProgress {
+    std::atomic<Position> bytesRead{0};
+    std::atomic<Position> bytesExpected{0}; // the file's size as it was opened
+    std::atomic<bool> cancelled{false};
+};
+
+// Thrown by loadDocument() when its LoadProgress asked it to stop.
+struct LoadCancelled {};
 
 // Reads the whole file at `path` into a new document; the caller's document is replaced only
 // when this returns. Only regular files are read; anything else (a directory, a FIFO, a
 // socket, a device) is refused at once, without blocking. Throws ScrivoraError:
 // "Cannot open file <path>" when the file cannot be opened or is not a regular file,
 // "Failed to Load Stream" when reading it fails, or it is larger than the memory of the
-// machine, or memory runs out.
-Document loadDocument(const QString& path);
+// machine, or memory runs out. With `progress`, the load reports the bytes read as it goes
+// and throws LoadCancelled soon after `progress->cancelled` is set.
+Document loadDocument(const QString& path, LoadProgress* progress = nullptr);
 
 // Writes the document's bytes to `path` atomically: the new content is written beside the
 // target, synced, and renamed over it in one step, so a failed save leaves the old file
@@ -25,4 +40,6 @@ Document loadDocument(const QString& path);
 // ScrivoraError:
 // "Cannot create file <path>" when the file cannot be created, "Failed to Save Stream" when
 // writing or committing it fails.
-void saveDocument(const Document& document, const QString& path);
+// With `progress`, it is told the bytes written so far after each block.
+void saveDocument(const Document& document, const QString& path,
+                  const std::function<void(Position written, Position total)>& progress = {});

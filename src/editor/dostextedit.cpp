@@ -156,6 +156,10 @@ void DosTextEdit::loadFile(const QString& path) {
     d->replaceDocument(std::move(loaded));
 }
 
+void DosTextEdit::setDocument(Document&& document) {
+    d->replaceDocument(std::move(document));
+}
+
 void DosTextEdit::saveFile(const QString& path) const {
     saveDocument(d->doc, path);
 }

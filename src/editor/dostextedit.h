@@ -26,6 +26,9 @@ public:
     // Replaces the text with a file's bytes; a fresh undo history. Throws ScrivoraError and
     // then leaves the text as it was.
     void loadFile(const QString& path);
+    // Replaces the text with a document loaded elsewhere (DocumentLoader); a fresh undo
+    // history.
+    void setDocument(Document&& document);
     // Writes the text's bytes to a file (atomically). Throws ScrivoraError.
     void saveFile(const QString& path) const;
     // Replaces the text with `bytes`; a fresh undo history.
