@@ -8,6 +8,7 @@
 //   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
 //   save_vs_write_ratio <= 1.3         saving vs. a plain write of the same bytes
+//   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 // Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
 #include "document.h"
 #include "documentfile.h"
@@ -15,6 +16,7 @@
 #include "figure.h"
 #include "idlebench.h"
 #include "pollerbench.h"
+#include "searchbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -306,6 +308,7 @@ void benchSave(const Document& doc, const QString& dir) {
 
 void benchModel(const QString& linesFile, Position fileBytes, const QString& dir) {
     Document doc = benchLoad(linesFile, fileBytes);
+    runSearchBench(doc);
     benchEdit(doc);
     benchSave(doc, dir);
 }

@@ -89,6 +89,17 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
 
         figure("ctrl_end_ms", ctrlEnd(*edit));
 
+        // Go to line 13,000,000 (or the last): the caret to its start, scrolled into view.
+        const Position target =
+            edit->document().lineStart(std::min<Line>(13'000'000 - 1, edit->lineCount() - 1));
+        edit->setSelection(0, 0);
+        settle();
+        QElapsedTimer jump;
+        jump.start();
+        edit->setSelection(target, target);
+        settle();
+        figure("go_to_line_ms", elapsedMs(jump));
+
         edit->setSelection(middle, middle);
         settle();
         QElapsedTimer t;

@@ -6,6 +6,7 @@
 #include "documentfile.h"
 #include "documentloader.h"
 #include "filedialog.h"
+#include "gotoline.h"
 #include "messagetexts.h"
 #include "nativepath.h"
 #include "progresspanel.h"
@@ -23,13 +24,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
 #include <exception>
@@ -200,6 +204,12 @@ void TForm1::buildDesign() {
     Progress = new ProgressPanel(this);
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
+
+    findBar = new FindBar(
+        Memo, [this](const std::function<void()>& f) { return dispatch(f); }, this);
+    addToolBar(Qt::BottomToolBarArea, findBar);
+    findBar->hide();
+    setAcceptDrops(true); // a file dropped on the window is opened
 }
 
 // Every menu entry and event reaches its handler here, through dispatch().
@@ -247,20 +257,43 @@ void TForm1::bindEvents() {
     connect(Loader, &DocumentLoader::finished, this, &TForm1::finishLoading);
     connect(progressTimer_, &QTimer::timeout, this, &TForm1::showLoadProgress);
     connect(Progress, &ProgressPanel::cancelClicked, this, &TForm1::cancelLoading);
-    // The editor's own keys change the text too (typing, and the edit keys whose entries are
-    // disabled); they reach the editor through dispatch() like every command.
+    // The editor's own keys change the text too (typing, the edit keys whose entries are
+    // disabled, and a byte code typed with Alt, which goes in when Alt is let go); they reach
+    // the editor through dispatch() like every command.
     Memo->installEventFilter(this);
     // FormCreate, FormClose and FormResize are dispatched from the constructor, closeEvent and
     // resizeEvent.
+
+    // Keys beyond the menus.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {Qt::CTRL | Qt::Key_F, [this] { findBar->open(); }},
+        {Qt::Key_F3, [this] { findBar->findNext(); }},
+        {Qt::SHIFT | Qt::Key_F3, [this] { findBar->findPrevious(); }},
+        {Qt::CTRL | Qt::Key_G, [this] { goToLine(this, Memo); }},
+    };
+    for (const auto& [key, handler] : keys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                [this, handler] { dispatch(handler); });
+    // Text dropped on the editor is an edit like typing.
+    Memo->viewport()->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::InputMethod)) {
         if (isLoading())
             return true; // no key edits a document that a load is about to replace
         // Handled here in full; a key the editor leaves unaccepted still goes on to the window.
         dispatch([this, event] { static_cast<QObject*>(Memo)->event(event); });
+        return true;
+    }
+    if (watched == Memo->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!DosTextEdit::isDroppedText(*drop->mimeData()))
+            return false;
+        dispatch([this, drop] { Memo->dropText(*drop->mimeData(), drop->position().toPoint()); });
+        drop->acceptProposedAction();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -294,6 +327,34 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     placeProgress();
     dispatch(&TForm1::FormResize);
+}
+
+namespace {
+
+// The first local file among the dropped names; empty when there is none. Taken from the
+// URL's bytes, so a name that is not UTF-8 keeps them.
+QString droppedFile(const QMimeData* data) {
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return pathFromNative(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return {};
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+// A file dropped from a file manager is opened with no question, as Open does.
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dispatch([this, path] { OpenFile(path); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,7 +447,10 @@ void TForm1::Rpen1Click() {
     const std::optional<QString> found = pathFromDialog(chosen);
     if (!found)
         throw ScrivoraError(("Cannot open file " + chosen).toStdString());
-    const QString path = *found;
+    OpenFile(*found);
+}
+
+void TForm1::OpenFile(const QString& path) {
     OpenDialog->setDirectory(QFileInfo(path).absolutePath());
     // The text and the name change only when finishLoading() has the whole file.
     startLoading(path, false);

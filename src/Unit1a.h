@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dostextedit.h"
+#include "findbar.h"
 #include "hiddenedit.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@ class DocumentLoader;
 class ProgressPanel;
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -104,6 +107,10 @@ public:
     bool isLoading() const;
     void cancelLoading();
 
+    // Beyond the menus, reached by keys: the find bar at the bottom (Ctrl+F, F3, Shift+F3),
+    // hidden until asked for.
+    FindBar* findBar = nullptr;
+
     // --- Handlers. Each runs through dispatch(), which shows what it lets through.
     // File commands
     void New1Click();
@@ -132,6 +139,9 @@ public:
     void FormCreate();
     void FormClose();
     void FormResize();
+    // Opens a file as Open does once its dialog has chosen it: also a file dropped on the
+    // window.
+    void OpenFile(const QString& path);
     // The steps of FormCreate and FormClose: the settings record applied to the window and
     // gathered from it (settings.h keeps the record and its file), and the document named by
     // the first argument.
@@ -145,10 +155,15 @@ public:
     bool dispatch(void (TForm1::*handler)()) noexcept;
     bool dispatch(const std::function<void()>& handler) noexcept;
 
+    // The window offers no menu of its bars: its menus are exactly the designed ones.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildDesign();

@@ -289,7 +289,33 @@ private slots:
         QVERIFY2(cmp.code == 0, cmp.out.constData());
     }
 
-    void step5_printGoesToTheDefaultPrinter() {
+    void step5_altNumberTypesAByteAndFindFindsAWord() {
+        // Alt with letters types nothing; Alt with 219 on the numeric pad types the full block
+        // when Alt is let go.
+        keys(window, {"ctrl+End", "alt+f", "alt+e", "alt+shift+a"});
+        activate(window);
+        run("xdotool", {"keydown", "alt", "key", "KP_2", "KP_1", "KP_9", "keyup", "alt"});
+        keys(window, {"ctrl+s"});
+        expected += '\xDB';
+        QVERIFY2(waitFor([&] { return readFile(document) == expected; }, 10000),
+                 qPrintable("saved: " + readFile(document).right(12).toHex(' ')));
+
+        // Ctrl+F, a word and Enter select it; Escape gives the keys back to the editor, whose
+        // Ctrl+C copies the selection.
+        keys(window, {"ctrl+Home", "ctrl+f"});
+        run("xdotool", {"type", "--delay", "30", "shades"});
+        keys(window, {"Return", "Escape", "ctrl+c"});
+        QByteArray copied;
+        QVERIFY2(waitFor(
+                     [&] {
+                         copied = clipboardText();
+                         return copied == "shades";
+                     },
+                     5000),
+                 copied.constData());
+    }
+
+    void step6_printGoesToTheDefaultPrinter() {
         const QString pdfDir = qEnvironmentVariable("SCRIVORA_PDF_DIR");
         if (pdfDir.isEmpty() || run("lpstat", {"-d"}).code != 0)
             QSKIP("needs CUPS with a default PDF printer (scripts/test sets it up)");
@@ -314,7 +340,7 @@ private slots:
         QFile::remove(pdf);
     }
 
-    void step6_maximizedCloseComesBackMaximized() {
+    void step7_maximizedCloseComesBackMaximized() {
         run("wmctrl", {"-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"});
         const QSize screen = screenSize();
         QVERIFY2(waitFor([&] { return geometry(window).width() > screen.width() - 50; }),
@@ -339,7 +365,7 @@ private slots:
                                 .arg(geometry(window).height())));
     }
 
-    void step7_failedSettingsWriteKeepsTheWindow() {
+    void step8_failedSettingsWriteKeepsTheWindow() {
         QVERIFY(QFile::remove(config));
         QVERIFY(QDir().mkdir(config));
         run("wmctrl", {"-i", "-c", window});

@@ -273,6 +273,30 @@ Change Document::replace(Position pos, Position count, std::string_view bytes) {
     return d->report(span, linesBefore);
 }
 
+Change Document::overtype(Position pos, Position count, std::string_view bytes) {
+    if (pos < 0 || pos > length())
+        throw std::out_of_range("Document::overtype");
+    count = std::clamp<Position>(count, 0, length() - pos);
+    if (d->pieces.mayMove(bytes.data())) { // the erase could drop them from the add buffer
+        const std::string own(bytes);
+        return overtype(pos, count, own);
+    }
+    const Line linesBefore = lineCount();
+    UndoHistory& h = d->history;
+    h.beginOvertype(pos);
+    try {
+        erase(pos, count);
+        insert(pos, bytes);
+    } catch (...) {
+        h.endGroup();
+        throw;
+    }
+    h.endOvertype(pos + Position(bytes.size()));
+    Impl::Span span;
+    span.add(pos, count, Position(bytes.size()));
+    return d->report(span, linesBefore);
+}
+
 // --- Lines
 
 Line Document::lineCount() const {

@@ -63,6 +63,9 @@ public:
     Change erase(Position pos, Position count);
     // Erases `count` bytes at `pos` and inserts `bytes` there, as one undo step.
     Change replace(Position pos, Position count, std::string_view bytes);
+    // Replaces `count` bytes at `pos` with `bytes`, as a key press in overwrite mode: a run of
+    // them, each where the last one ended, is one undo step.
+    Change overtype(Position pos, Position count, std::string_view bytes);
 
     // --- Lines. A line ends at LF, at CR LF (one terminator) or at a lone CR; the last line
     // has no terminator and may be empty. There is always at least one line. A line number

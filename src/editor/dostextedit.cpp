@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUrl>
 
 #include <cstring>
 
@@ -55,13 +56,14 @@ void DosTextEdit::Private::moveCaret(Position pos, bool select, bool keepColumn)
 }
 
 void DosTextEdit::Private::replace(Position start, Position length, std::string_view bytes,
-                                   bool typing) {
+                                   bool typing, bool overtyping) {
     if (length <= 0 && bytes.empty())
         return;
     if (!typing)
         doc.endTypingRun();
     const std::uint64_t revision = doc.revision();
-    const Change change = doc.replace(start, length, bytes);
+    const Change change = overtyping ? doc.overtype(start, length, bytes)
+                                     : doc.replace(start, length, bytes);
     if (!typing)
         doc.endTypingRun();
     caret = anchor = start + Position(bytes.size());
@@ -112,8 +114,22 @@ void DosTextEdit::Private::typeText(const QString& text) {
     }
     if (missing)
         QApplication::beep();
-    if (!bytes.empty())
+    typeBytes(bytes);
+}
+
+void DosTextEdit::Private::typeBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    if (!view.blockCaret() || caret != anchor) {
         replaceSelection(bytes, true);
+        return;
+    }
+    // A line break and the document's end are never overtyped: the rest goes in before them.
+    Position count = 0;
+    while (count < Position(bytes.size()) && caret + count < doc.length() &&
+           doc.at(caret + count) != '\r' && doc.at(caret + count) != '\n')
+        ++count;
+    replace(caret, count, bytes, true, true);
 }
 
 void DosTextEdit::Private::applyFont() {
@@ -129,6 +145,8 @@ DosTextEdit::DosTextEdit(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -225,6 +243,22 @@ void DosTextEdit::paste() {
         d->replaceSelection(std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
 }
 
+void DosTextEdit::dropText(const QMimeData& data, QPoint viewportPoint) {
+    const QByteArray bytes = clipboardtext::fromMimeData(data, d->doc.lineBreakBytes());
+    if (bytes.isEmpty())
+        return;
+    const Position at = d->view.positionAt(viewportPoint);
+    d->replace(at, 0, std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
+}
+
+bool DosTextEdit::isDroppedText(const QMimeData& data) {
+    if (data.hasUrls()) // files from a file manager come with their names as text too
+        for (const QUrl& url : data.urls())
+            if (url.isLocalFile())
+                return false;
+    return data.hasText() || data.hasFormat(clipboardMimeType());
+}
+
 void DosTextEdit::selectAll() {
     d->doc.endTypingRun();
     d->desiredColumn = -1;
@@ -269,6 +303,15 @@ void DosTextEdit::setWordWrap(bool on) {
     d->view.setWrap(on);
 }
 
+bool DosTextEdit::overwriteMode() const {
+    return d->view.blockCaret();
+}
+
+void DosTextEdit::setOverwriteMode(bool on) {
+    d->doc.endTypingRun();
+    d->view.setBlockCaret(on);
+}
+
 int DosTextEdit::fontPointSize() const {
     return d->view.pointSize();
 }
@@ -276,6 +319,10 @@ int DosTextEdit::fontPointSize() const {
 void DosTextEdit::setFontPointSize(int points) {
     d->painter.clearGlyphs();
     d->view.setPointSize(points);
+}
+
+void DosTextEdit::zoom(int steps) {
+    setFontPointSize(int(std::clamp<qint64>(qint64(fontPointSize()) + steps, 1, 255)));
 }
 
 QFont DosTextEdit::textFont() const {
@@ -329,6 +376,7 @@ void DosTextEdit::focusInEvent(QFocusEvent* event) {
 
 void DosTextEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    d->altCode = -1;
     d->view.stopBlink();
     viewport()->update();
 }

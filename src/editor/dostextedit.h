@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+class QMimeData;
 class QPrinter;
 
 class DosTextEdit : public QAbstractScrollArea {
@@ -50,6 +51,10 @@ public:
     // for a character without a DOS glyph). Does nothing when the clipboard holds no text.
     void paste();
     void selectAll();
+    // Inserts text dropped at a point of the viewport, mapped as paste() maps the clipboard's;
+    // the caret goes after it. Text only: a file dropped is the owner's to open.
+    void dropText(const QMimeData& data, QPoint viewportPoint);
+    static bool isDroppedText(const QMimeData& data);
 
     // --- Caret and selection, as byte offsets
     Position caretPosition() const;
@@ -60,12 +65,20 @@ public:
 
     Line lineCount() const;
 
+    // In overwrite mode a typed byte replaces the byte under the caret, except a line break
+    // or the document's end, and the caret is a block over its cell. Ins toggles it.
+    bool overwriteMode() const;
+    void setOverwriteMode(bool on);
+
     // --- Display
     bool wordWrap() const;
     void setWordWrap(bool on);
     // Any integer is kept as set (0, negative, huge); drawing clamps it to a sane range.
     int fontPointSize() const;
     void setFontPointSize(int points);
+    // Zoom: the font size `steps` points up (or down), kept within 1 to 255, the sizes the
+    // settings file holds. Ctrl with the wheel, Ctrl++, Ctrl+= and Ctrl+- zoom by one.
+    void zoom(int steps);
 
     // Prints the whole document on the printer's printable page, page after page, telling
     // `progress` how far it has come (0 to 1); it returns false to cancel, and print() then
@@ -97,11 +110,15 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:

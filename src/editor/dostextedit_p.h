@@ -37,6 +37,7 @@ struct DosTextEdit::Private {
     QPoint dragPoint;
     QTimer dragScrollTimer;
     int wheelRemainder = 0; // wheel angle not yet turned into rows
+    int altCode = -1;       // the byte code typed so far with Alt on the numeric pad
 
     Position selStart() const { return std::min(caret, anchor); }
     Position selEnd() const { return std::max(caret, anchor); }
@@ -46,8 +47,10 @@ struct DosTextEdit::Private {
     void setCaret(Position newCaret, Position newAnchor);
     // Moves the caret by navigation: ends a run of typing and keeps the caret in view.
     void moveCaret(Position pos, bool select, bool keepColumn = false);
-    // Replaces `length` bytes at `start`; `typing` lets it join the run of typing before it.
-    void replace(Position start, Position length, std::string_view bytes, bool typing);
+    // Replaces `length` bytes at `start`; `typing` lets it join the run of typing before it,
+    // `overtyping` the run of overtyping.
+    void replace(Position start, Position length, std::string_view bytes, bool typing,
+                 bool overtyping = false);
     void replaceSelection(std::string_view bytes, bool typing) {
         replace(selStart(), selEnd() - selStart(), bytes, typing);
     }
@@ -57,6 +60,9 @@ struct DosTextEdit::Private {
     void replaceDocument(Document&& document);
     // Types text: each character as its DOS byte; a beep for those without one.
     void typeText(const QString& text);
+    // Types bytes: they replace the selection, or in overwrite mode the bytes under the
+    // caret up to the line's end, and are inserted after that.
+    void typeBytes(std::string_view bytes);
     // The font again, for the view and the glyphs painted.
     void applyFont();
 

@@ -8,8 +8,10 @@
 #include "wordmotion.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <cmath>
 #include <functional>
@@ -17,7 +19,53 @@
 // ----------------------------------------------------------------------------------------
 // Keys
 
+namespace {
+
+// A digit typed on the numeric pad with Alt held, as DOS read it: the pad's keys whatever the
+// Num Lock state, so also the moves they carry without it. -1 for any other key.
+int altPadDigit(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (!(m & Qt::AltModifier) || !(m & Qt::KeypadModifier) ||
+        (m & (Qt::ControlModifier | Qt::MetaModifier)))
+        return -1;
+    static constexpr int kPad[10][2] = {
+        {Qt::Key_0, Qt::Key_Insert},   {Qt::Key_1, Qt::Key_End},  {Qt::Key_2, Qt::Key_Down},
+        {Qt::Key_3, Qt::Key_PageDown}, {Qt::Key_4, Qt::Key_Left}, {Qt::Key_5, Qt::Key_Clear},
+        {Qt::Key_6, Qt::Key_Right},    {Qt::Key_7, Qt::Key_Home}, {Qt::Key_8, Qt::Key_Up},
+        {Qt::Key_9, Qt::Key_PageUp},
+    };
+    for (int digit = 0; digit < 10; ++digit)
+        if (e->key() == kPad[digit][0] || e->key() == kPad[digit][1])
+            return digit;
+    return -1;
+}
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Control ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+// Alt and a number on the numeric pad type the byte of that number when Alt is let go:
+// modulo 256, as DOS did.
+void DosTextEdit::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Alt && d->altCode >= 0) {
+        const char byte = char(d->altCode);
+        d->altCode = -1;
+        d->typeBytes(std::string_view(&byte, 1));
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(e);
+}
+
 void DosTextEdit::keyPressEvent(QKeyEvent* e) {
+    if (const int digit = altPadDigit(e); digit >= 0) {
+        d->altCode = (std::max(d->altCode, 0) * 10 + digit) % 256;
+        return;
+    }
+    if (!isModifierKey(e->key()) || e->key() == Qt::Key_Alt)
+        d->altCode = -1; // a fresh Alt, or any other key, starts over
     const Document& doc = d->doc;
     const TextLayout& layout = d->layout;
     const Position len = doc.length();
@@ -151,17 +199,32 @@ void DosTextEdit::keyPressEvent(QKeyEvent* e) {
         }
         return;
     }
-    if (e->matches(K::InsertParagraphSeparator) || e->matches(K::InsertLineSeparator) ||
-        e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // A key with Alt never types: Alt+letter is a user reaching for a menu. AltGr, which
+    // composes characters on many layouts, does not come with Alt and keeps typing.
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (!alt && (e->matches(K::InsertParagraphSeparator) || e->matches(K::InsertLineSeparator) ||
+                 e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         d->replaceSelection(doc.lineBreakBytes(), true);
         return;
     }
     if (e->key() == Qt::Key_Tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        d->replaceSelection("\t", true);
+        d->typeBytes("\t");
+        return;
+    }
+    if (e->key() == Qt::Key_Insert && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        return;
+    }
+    // Zoom: Ctrl with + (or =, its key unshifted) and -, on the main keys or the pad.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods == Qt::ControlModifier &&
+        (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal || e->key() == Qt::Key_Minus)) {
+        zoom(e->key() == Qt::Key_Minus ? -1 : 1);
         return;
     }
     const QString text = e->text();
-    if (!text.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    if (!text.isEmpty() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
         bool printable = true;
         for (QChar c : text)
             printable = printable && c.unicode() >= 0x20 && c.unicode() != 0x7F;
@@ -235,10 +298,19 @@ void DosTextEdit::Private::dragScroll() {
 }
 
 // ----------------------------------------------------------------------------------------
-// Wheel: rows by whole notches; with Shift, or a sideways wheel, columns.
+// Wheel: rows by whole notches; with Shift, or a sideways wheel, columns; with Ctrl, zoom.
 
 void DosTextEdit::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) { // zoom, a point per notch
+        d->wheelRemainder += delta.y();
+        const int notches = d->wheelRemainder / 120;
+        d->wheelRemainder -= notches * 120;
+        if (notches != 0)
+            zoom(notches);
+        event->accept();
+        return;
+    }
     const bool horizontal = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
     if (horizontal) {
         const int steps = (delta.x() != 0 ? delta.x() : delta.y()) / 40;
@@ -251,6 +323,32 @@ void DosTextEdit::wheelEvent(QWheelEvent* event) {
             d->view.scrollRows(-notches * QApplication::wheelScrollLines());
     }
     event->accept();
+}
+
+// ----------------------------------------------------------------------------------------
+// Drops: text from another program goes in where it is dropped.
+
+void DosTextEdit::dragEnterEvent(QDragEnterEvent* e) {
+    if (isDroppedText(*e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore(); // on to the owner, which may open a file
+}
+
+void DosTextEdit::dragMoveEvent(QDragMoveEvent* e) {
+    if (isDroppedText(*e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DosTextEdit::dropEvent(QDropEvent* e) {
+    if (!isDroppedText(*e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    dropText(*e->mimeData(), e->position().toPoint());
+    e->acceptProposedAction();
 }
 
 // ----------------------------------------------------------------------------------------

@@ -32,8 +32,13 @@ void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view
     }
     if (caret) {
         const QRect r = view.caretRect();
-        if (!r.isNull())
+        if (!r.isNull() && view.blockCaret()) { // inverts the cell, so its glyph still shows
+            p.setCompositionMode(QPainter::CompositionMode_Difference);
+            p.fillRect(r, Qt::white);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else if (!r.isNull()) {
             p.fillRect(r, pal.color(QPalette::Text));
+        }
     }
 }
 

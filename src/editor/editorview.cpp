@@ -187,8 +187,15 @@ QRect EditorView::caretRect() const {
     const Column col = layout_.columnOf(vl, caret_) - firstColumn();
     if (col < 0 || col > viewColumns() + 1)
         return {};
-    const int w = std::max(1, cell_.width / 8);
+    const int w = blockCaret_ ? cell_.width : std::max(1, cell_.width / 8);
     return QRect(int(col) * cell_.width, row * cell_.height, w, cell_.height);
+}
+
+void EditorView::setBlockCaret(bool on) {
+    area_->viewport()->update(caretRect());
+    blockCaret_ = on;
+    restartBlink();
+    area_->viewport()->update(caretRect());
 }
 
 // ----------------------------------------------------------------------------------------

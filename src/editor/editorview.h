@@ -73,8 +73,11 @@ public:
     int rowOf(Position pos, VisualLine* vlOut = nullptr) const;
     // The position nearest to a point of the viewport (rows above and below it included).
     Position positionAt(QPoint point) const;
-    // The caret's cell in the viewport; null when it is off screen.
+    // The caret's cell in the viewport; null when it is off screen. A thin bar at the cell's
+    // left edge, or with the block caret the whole cell.
     QRect caretRect() const;
+    bool blockCaret() const { return blockCaret_; }
+    void setBlockCaret(bool on);
 
     // --- Keeping the caret in view, and the scroll bars
     void ensureCaretVisible();
@@ -136,6 +139,7 @@ private:
     glyphpainter::CellMetrics cell_;
 
     bool caretShown_ = true;
+    bool blockCaret_ = false;
     // A child of the area named "caretBlinkTimer", which the idle benchmark ticks by hand. It
     // goes with the view, which goes before the area.
     QTimer blinkTimer_;

@@ -61,6 +61,7 @@ char* UndoHistory::add(bool erase, Position pos, Position count, bool keyErase) 
     offset_.push_back(offset);
     current_ = this->count();
     runOpen_ = true;
+    overtypeEnd_ = -1;
     return text_.data() + offset;
 }
 
@@ -111,6 +112,17 @@ void UndoHistory::endGroup() {
         runOpen_ = false;
 }
 
+void UndoHistory::beginOvertype(Position pos) {
+    const bool joins = groupDepth_ == 0 && pos == overtypeEnd_ && canUndo() && !canRedo();
+    beginGroup();
+    groupStarted_ = groupStarted_ || joins;
+}
+
+void UndoHistory::endOvertype(Position end) {
+    endGroup();
+    overtypeEnd_ = end;
+}
+
 void UndoHistory::clear() {
     flags_ = {};
     position_ = {};
@@ -120,6 +132,7 @@ void UndoHistory::clear() {
     current_ = 0;
     runOpen_ = false;
     groupStarted_ = false;
+    overtypeEnd_ = -1;
 }
 
 UndoHistory::Action UndoHistory::action(Position i) const {

@@ -29,9 +29,17 @@ public:
     char* recordLongErase(Position pos, Position count);
 
     // The next edit starts a new step.
-    void endRun() { runOpen_ = false; }
+    void endRun() {
+        runOpen_ = false;
+        overtypeEnd_ = -1;
+    }
     void beginGroup();
     void endGroup();
+    // Overtyping: one key press in overwrite mode erases and inserts at one place, as a
+    // group. It joins the step before when that was an overtype ending where it starts and no
+    // other edit or end of the run came between, so a run of overtyping is one step.
+    void beginOvertype(Position pos);
+    void endOvertype(Position end);
     void clear();
 
     Position current() const { return current_; } // actions before this one are done
@@ -68,4 +76,5 @@ private:
     bool runOpen_ = false; // the last action may still grow
     int groupDepth_ = 0;
     bool groupStarted_ = false; // the open group has its first action
+    Position overtypeEnd_ = -1; // where the last overtype ended, while a run may go on
 };

@@ -1,0 +1,37 @@
+#include "gotoline.h"
+
+#include "dostextedit.h"
+
+#include <QInputDialog>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+std::optional<Line> lineFromText(const QString& text, Line lines) {
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d+)\\s*$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (m.captured(1) == QLatin1String("-"))
+        return Line(0);
+    bool ok = false;
+    const qlonglong n = m.captured(2).toLongLong(&ok);
+    if (!ok) // more digits than any document has lines
+        return lines - 1;
+    return std::clamp<Line>(Line(n) - 1, 0, lines - 1);
+}
+
+void goToLine(QWidget* parent, DosTextEdit* edit) {
+    const Document& doc = edit->document();
+    const Line lines = doc.lineCount();
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, QStringLiteral("Go to Line"), QStringLiteral("Line number (1 to %1)").arg(lines),
+        QLineEdit::Normal, QString::number(doc.lineOf(edit->caretPosition()) + 1), &ok);
+    if (!ok)
+        return;
+    if (const std::optional<Line> line = lineFromText(text, lines)) {
+        const Position start = doc.lineStart(*line);
+        edit->setSelection(start, start);
+    }
+}
