@@ -273,24 +273,26 @@ void KeyCommandsTest::lineFromText() {
 void KeyCommandsTest::zoom_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("Ctrl+=") << 10 << "Ctrl+=" << 11;
-    QTest::newRow("Ctrl++") << 10 << "Ctrl++" << 11;
-    QTest::newRow("Ctrl+-") << 10 << "Ctrl+-" << 9;
-    QTest::newRow("Ctrl and the pad's +") << 10 << "pad+" << 11;
-    QTest::newRow("wheel up a notch") << 10 << "wheel+120" << 11;
-    QTest::newRow("wheel down two notches") << 10 << "wheel-240" << 8;
-    QTest::newRow("half a notch does nothing") << 10 << "wheel+60" << 10;
-    QTest::newRow("not below 1") << 1 << "Ctrl+-" << 1;
-    QTest::newRow("from 0 up to 1") << 0 << "Ctrl+=" << 1;
-    QTest::newRow("not above 255") << 255 << "Ctrl+=" << 255;
-    QTest::newRow("from far above down to 255") << 1000 << "Ctrl+-" << 255;
+    QTest::addColumn<int>("direction"); // one step up (1) or down (-1), or none (0)
+    QTest::addColumn<int>("exact");     // the size reached, where the range decides it; else -1
+    QTest::newRow("Ctrl+=") << 10 << "Ctrl+=" << 1 << -1;
+    QTest::newRow("Ctrl++") << 10 << "Ctrl++" << 1 << -1;
+    QTest::newRow("Ctrl+-") << 40 << "Ctrl+-" << -1 << -1;
+    QTest::newRow("Ctrl and the pad's +") << 10 << "pad+" << 1 << -1;
+    QTest::newRow("wheel up a notch") << 20 << "wheel+120" << 1 << -1;
+    QTest::newRow("wheel down a notch") << 40 << "wheel-120" << -1 << -1;
+    QTest::newRow("half a notch does nothing") << 10 << "wheel+60" << 0 << 10;
+    QTest::newRow("not below 1") << 1 << "Ctrl+-" << -1 << 1;
+    QTest::newRow("from 0 up to 1") << 0 << "Ctrl+=" << 1 << 1;
+    QTest::newRow("not above 255") << 255 << "Ctrl+=" << 1 << 255;
+    QTest::newRow("from far above down to 255") << 1000 << "Ctrl+-" << -1 << 255;
 }
 
 void KeyCommandsTest::zoom() {
     QFETCH(int, start);
     QFETCH(QString, how);
-    QFETCH(int, expected);
+    QFETCH(int, direction);
+    QFETCH(int, exact);
     auto form = makeForm("text");
     QVERIFY(form);
     form->Memo->setFontPointSize(start);
@@ -306,27 +308,46 @@ void KeyCommandsTest::zoom() {
         const QKeySequence seq(how);
         QTest::keyClick(form->Memo, seq[0].key(), seq[0].keyboardModifiers());
     }
-    QCOMPARE(form->Memo->fontPointSize(), expected);
+    const int reached = form->Memo->fontPointSize();
+    if (exact >= 0) {
+        QCOMPARE(reached, exact);
+    } else {
+        // The nearest size in that direction whose cells differ: every size between draws
+        // the same cells as the start (with the VGA face, up to the next whole multiple).
+        QVERIFY2((reached - start) * direction > 0, qPrintable(QString::number(reached)));
+        DosTextEdit scratch;
+        const auto cellAt = [&](int points) {
+            scratch.setFontPointSize(points);
+            return scratch.cellSize();
+        };
+        const QSize before = cellAt(start);
+        QVERIFY(cellAt(reached) != before);
+        for (int p = start + direction; p != reached; p += direction)
+            QCOMPARE(cellAt(p), before);
+        QCOMPARE(form->Memo->cellSize(), cellAt(reached));
+    }
     QCOMPARE(bytesOf(*form), QByteArray("text"));
     QVERIFY(!form->Memo->document().canUndo()); // zoom is no edit
 }
 
 // The size zoomed to is the one Font Size offers next and the settings file keeps.
 void KeyCommandsTest::zoomIsKeptInTheSettings() {
+    int zoomed = 0;
     {
         auto form = makeForm("");
         QVERIFY(form);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(form->Memo, Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(form->Memo->fontPointSize(), 13);
+        zoomed = form->Memo->fontPointSize();
+        QVERIFY(zoomed >= 13);
         ModalDriver dialogs;
         auto seen = dialogs.expectInput(QString());
         form->SetFontSize1->trigger();
-        QCOMPARE(seen->text, QStringLiteral("13"));
+        QCOMPARE(seen->text, QString::number(zoomed));
         QVERIFY(form->close());
     }
     TForm1 again({});
-    QCOMPARE(again.Memo->fontPointSize(), 13);
+    QCOMPARE(again.Memo->fontPointSize(), zoomed);
 }
 
 void KeyCommandsTest::dropOfAFileOpensIt() {

@@ -321,8 +321,28 @@ void DosTextEdit::setFontPointSize(int points) {
     d->view.setPointSize(points);
 }
 
+// Each step goes to the nearest size in its direction whose cell differs: one point with an
+// outline font, the next whole multiple with the VGA face, whose blocks only grow by whole
+// pixels. Where no size within 1 to 255 differs, a step is one point.
 void DosTextEdit::zoom(int steps) {
-    setFontPointSize(int(std::clamp<qint64>(qint64(fontPointSize()) + steps, 1, 255)));
+    const int direction = steps < 0 ? -1 : 1;
+    qint64 points = fontPointSize();
+    for (int i = 0; i < std::abs(steps); ++i) {
+        const int plain = int(std::clamp<qint64>(points + direction, 1, 255));
+        if (points < 1 || points > 255) { // a size set from outside the range comes into it
+            points = plain;
+            continue;
+        }
+        const glyphpainter::CellMetrics now = d->view.cellFor(int(points));
+        int next = plain;
+        for (; next >= 1 && next <= 255; next += direction) {
+            const glyphpainter::CellMetrics c = d->view.cellFor(next);
+            if (c.width != now.width || c.height != now.height)
+                break;
+        }
+        points = next >= 1 && next <= 255 ? next : plain;
+    }
+    setFontPointSize(int(points));
 }
 
 QFont DosTextEdit::textFont() const {

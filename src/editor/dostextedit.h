@@ -76,8 +76,9 @@ public:
     // Any integer is kept as set (0, negative, huge); drawing clamps it to a sane range.
     int fontPointSize() const;
     void setFontPointSize(int points);
-    // Zoom: the font size `steps` points up (or down), kept within 1 to 255, the sizes the
-    // settings file holds. Ctrl with the wheel, Ctrl++, Ctrl+= and Ctrl+- zoom by one.
+    // Zoom: the font size `steps` steps up (or down), each to the nearest size that draws
+    // larger (smaller) cells, kept within 1 to 255, the sizes the settings file holds. Ctrl
+    // with the wheel, Ctrl++, Ctrl+= and Ctrl+- zoom by one step.
     void zoom(int steps);
 
     // Prints the whole document on the printer's printable page, page after page, telling

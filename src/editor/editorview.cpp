@@ -53,6 +53,11 @@ void EditorView::setPointSize(int points) {
     updateAll();
 }
 
+glyphpainter::CellMetrics EditorView::cellFor(int points) const {
+    const double dpi = area_->logicalDpiY() > 0 ? area_->logicalDpiY() : 96.0;
+    return glyphpainter::cellMetrics(dosface::choose(pixelSize(points, dpi)), area_->viewport());
+}
+
 void EditorView::applyFont() {
     const double dpi = area_->logicalDpiY() > 0 ? area_->logicalDpiY() : 96.0;
     face_ = dosface::choose(pixelSize(pointSize_, dpi));

@@ -46,6 +46,8 @@ public:
     const glyphpainter::CellMetrics& cell() const { return cell_; }
     // The pixel size drawn for `points` at `dpi`.
     static int pixelSize(int points, double dpi);
+    // The cell that `points` would give, without taking that size.
+    glyphpainter::CellMetrics cellFor(int points) const;
 
     // --- The grid
     int fullRows() const;    // rows wholly inside the viewport (at least 1)
