@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 unsigned char fold(unsigned char c) {
@@ -23,40 +27,46 @@ bool equalNoCase(const char* bytes, std::string_view needle) {
     return true;
 }
 
-// Without case, 32 start positions at a time: a position is a candidate when its byte
-// matches the needle's first byte and the byte m-1 further on its last one; only candidates
-// are compared in full. Or-ing 0x20 into a byte maps exactly 'A' and 'a' (and so on) onto
-// the lower-case letter, so for a letter the test is exact, and other bytes are compared as
-// they are.
-using Bytes32 = unsigned char __attribute__((vector_size(32)));
+bool equalAt(const char* bytes, std::string_view needle, bool matchCase) {
+    return matchCase ? std::memcmp(bytes, needle.data(), needle.size()) == 0
+                     : equalNoCase(bytes, needle);
+}
 
-const char* findNoCase(const char* h, std::size_t n, std::string_view needle) {
+// 16 start positions at a time: a position is a candidate when its byte matches the needle's
+// first byte and the byte m-1 further on its last one; only candidates are compared in full.
+// Without case, or-ing 0x20 into a byte maps exactly 'A' and 'a' (and so on) onto the
+// lower-case letter, so for a letter the test is exact, and other bytes are compared as they
+// are. (Faster than glibc's memmem on text, where the pair is rare.)
+const char* find(const char* h, std::size_t n, std::string_view needle, bool matchCase) {
     const std::size_t m = needle.size();
     if (m > n)
         return nullptr;
     const auto first = static_cast<unsigned char>(needle.front());
     const auto last = static_cast<unsigned char>(needle.back());
-    const unsigned char firstOr = isLetter(first) ? 0x20 : 0;
-    const unsigned char lastOr = isLetter(last) ? 0x20 : 0;
-    const unsigned char firstWant = firstOr ? fold(first) : first;
-    const unsigned char lastWant = lastOr ? fold(last) : last;
+    const unsigned char firstOr = !matchCase && isLetter(first) ? 0x20 : 0;
+    const unsigned char lastOr = !matchCase && isLetter(last) ? 0x20 : 0;
     const std::size_t starts = n - m + 1;
     std::size_t i = 0;
-    for (; i + 32 <= starts; i += 32) {
-        Bytes32 a, b;
-        std::memcpy(&a, h + i, 32);
-        std::memcpy(&b, h + i + m - 1, 32);
-        const auto hit = ((a | firstOr) == firstWant) & ((b | lastOr) == lastWant);
-        std::uint64_t words[4];
-        std::memcpy(words, &hit, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) == 0)
-            continue;
-        for (std::size_t k = 0; k < 32; ++k)
-            if (hit[k] && equalNoCase(h + i + k, needle))
-                return h + i + k;
+#ifdef __SSE2__
+    const __m128i firstOrs = _mm_set1_epi8(char(firstOr));
+    const __m128i lastOrs = _mm_set1_epi8(char(lastOr));
+    const __m128i firstWant = _mm_set1_epi8(char(firstOr ? fold(first) : first));
+    const __m128i lastWant = _mm_set1_epi8(char(lastOr ? fold(last) : last));
+    for (; i + 16 <= starts; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        unsigned hits = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstOrs), firstWant),
+                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastOrs), lastWant))));
+        for (; hits != 0; hits &= hits - 1) {
+            const std::size_t k = i + std::size_t(__builtin_ctz(hits));
+            if (equalAt(h + k, needle, matchCase))
+                return h + k;
+        }
     }
+#endif
     for (; i < starts; ++i)
-        if (equalNoCase(h + i, needle))
+        if (equalAt(h + i, needle, matchCase))
             return h + i;
     return nullptr;
 }
@@ -69,9 +79,7 @@ const char* findInBlock(const char* bytes, std::size_t count, std::string_view n
                         bool matchCase) {
     if (needle.empty() || needle.size() > count)
         return nullptr;
-    if (matchCase)
-        return static_cast<const char*>(memmem(bytes, count, needle.data(), needle.size()));
-    return findNoCase(bytes, count, needle);
+    return find(bytes, count, needle, matchCase);
 }
 
 std::optional<Position> firstIn(const Document& doc, std::string_view needle, bool matchCase,

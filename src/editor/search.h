@@ -1,5 +1,5 @@
 // Finding a string of bytes in a document. The bytes are searched where they are stored,
-// piece by piece at memmem speed, without copying the document; only the few bytes around
+// piece by piece at memory speed, without copying the document; only the few bytes around
 // each piece boundary are copied, so a match across pieces is found as well. Without
 // matching case, A-Z and a-z match each other and no other byte folds. Plain C++: no Qt.
 #pragma once
