@@ -236,6 +236,11 @@ void EditorKeysTest::altNumberTypesTheByte_data() {
         << false
         << QByteArray("a\xFF"
                       "b"); // 999999999999 = 0xE8D4A50FFF
+    QTest::newRow("Num Lock pressed between the digits")
+        << L{Qt::Key_NumLock, Qt::Key_2, Qt::Key_NumLock, Qt::Key_1, Qt::Key_NumLock, Qt::Key_9}
+        << false
+        << QByteArray("a\xDB"
+                      "b");
     QTest::newRow("overwrite mode overtypes")
         << L{Qt::Key_6, Qt::Key_6} << true << QByteArray("aB");
     QTest::newRow("Alt alone types nothing") << L{} << false << QByteArray("ab");

@@ -40,9 +40,11 @@ int altPadDigit(const QKeyEvent* e) {
     return -1;
 }
 
+// Keys that come between the digits without ending the number: the modifiers, and Num Lock,
+// which a program typing pad digits (xdotool) may press around each one.
 bool isModifierKey(int key) {
     return key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Control ||
-           key == Qt::Key_Meta || key == Qt::Key_AltGr;
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_NumLock;
 }
 
 } // namespace
