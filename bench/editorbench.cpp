@@ -91,7 +91,7 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
 
         // Go to line 13,000,000 (or the last): the caret to its start, scrolled into view.
         const Position target =
-            edit->document().lineStart(std::min<Line>(13'000'000 - 1, edit->lineCount() - 1));
+            edit->document().lineStart(std::min(Line(13'000'000 - 1), edit->lineCount() - 1));
         edit->setSelection(0, 0);
         settle();
         QElapsedTimer jump;

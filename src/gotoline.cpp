@@ -18,7 +18,7 @@ std::optional<Line> lineFromText(const QString& text, Line lines) {
     const qlonglong n = m.captured(2).toLongLong(&ok);
     if (!ok) // more digits than any document has lines
         return lines - 1;
-    return std::clamp<Line>(Line(n) - 1, 0, lines - 1);
+    return std::clamp(Line(n - 1), Line(0), lines - 1);
 }
 
 void goToLine(QWidget* parent, DosTextEdit* edit) {
@@ -26,8 +26,9 @@ void goToLine(QWidget* parent, DosTextEdit* edit) {
     const Line lines = doc.lineCount();
     bool ok = false;
     const QString text = QInputDialog::getText(
-        parent, QStringLiteral("Go to Line"), QStringLiteral("Line number (1 to %1)").arg(lines),
-        QLineEdit::Normal, QString::number(doc.lineOf(edit->caretPosition()) + 1), &ok);
+        parent, QStringLiteral("Go to Line"),
+        QStringLiteral("Line number (1 to %1)").arg(lines.value), QLineEdit::Normal,
+        QString::number((doc.lineOf(edit->caretPosition()) + 1).value), &ok);
     if (!ok)
         return;
     if (const std::optional<Line> line = lineFromText(text, lines)) {

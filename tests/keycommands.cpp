@@ -267,7 +267,7 @@ void KeyCommandsTest::lineFromText() {
     QFETCH(QString, text);
     QFETCH(qint64, lines);
     QFETCH(qint64, expected);
-    QCOMPARE(::lineFromText(text, lines).value_or(-1), expected);
+    QCOMPARE(::lineFromText(text, Line(lines)).value_or(Line(-1)).value, expected);
 }
 
 void KeyCommandsTest::zoom_data() {
