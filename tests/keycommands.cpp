@@ -362,9 +362,10 @@ void KeyCommandsTest::dropOfAFileOpensIt() {
     data.setText(path); // file managers give the name as text too: it is not typed
     ModalDriver dialogs;
     QVERIFY(drop(form->Memo->viewport(), &data, form->Memo->viewport()->rect().center()));
+    // The file is read beside the window; the text and the name change once it is all in.
+    QTRY_COMPARE(bytesOf(*form), QByteArray("\xC9\xCD\xBB\r\nart\x00", 8));
     QCOMPARE(dialogs.unexpected(), QString());
-    QCOMPARE(bytesOf(*form), QByteArray("\xC9\xCD\xBB\r\nart\x00", 8));
-    QCOMPARE(CurrentFileName, path);
+    QTRY_COMPARE(CurrentFileName, path);
     // As after Open: the dialog would start in the file's folder.
     QCOMPARE(form->OpenDialog->directory().absolutePath(), QFileInfo(path).absolutePath());
 }
@@ -379,7 +380,7 @@ void KeyCommandsTest::dropOfAFileThatWillNotLoad() {
     QString message;
     dialogs.expectMessage(&message);
     QVERIFY(drop(form->Memo->viewport(), &data, form->Memo->viewport()->rect().center()));
-    QCOMPARE(dialogs.pending(), 0);
+    QTRY_COMPARE(dialogs.pending(), 0);
     QCOMPARE(message, QStringLiteral("Cannot open file /dev/zero."));
     QCOMPARE(bytesOf(*form), QByteArray("unsaved text"));
     QCOMPARE(CurrentFileName, QStringLiteral("/elsewhere/old.txt"));
