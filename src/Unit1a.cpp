@@ -288,6 +288,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         dispatch([this, event] { static_cast<QObject*>(Memo)->event(event); });
         return true;
     }
+    if (watched == Memo->viewport() && isLoading() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        event->ignore(); // nothing is dropped into a document that a load is about to replace
+        return true;
+    }
     if (watched == Memo->viewport() && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         if (!DosTextEdit::isDroppedText(*drop->mimeData()))
@@ -343,15 +349,16 @@ QString droppedFile(const QMimeData* data) {
 
 } // namespace
 
+// Refused while a load runs, as Open is.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData()).isEmpty())
+    if (!isLoading() && !droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 // A file dropped from a file manager is opened with no question, as Open does.
 void TForm1::dropEvent(QDropEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
+    if (path.isEmpty() || isLoading())
         return;
     event->acceptProposedAction();
     dispatch([this, path] { OpenFile(path); });

@@ -83,6 +83,8 @@ private slots:
     void dropOfAFileOpensIt();
     void dropOfAFileThatWillNotLoad();
     void dropOfText();
+    void dropRefusedWhileLoading_data();
+    void dropRefusedWhileLoading();
 };
 
 // Hidden at first, so the window is as designed; Ctrl+F shows it with the keyboard in its
@@ -403,6 +405,44 @@ void KeyCommandsTest::dropOfText() {
     form->Memo->undo();
     QCOMPARE(bytesOf(*form), QByteArray("ab\r\ncd"));
     QCOMPARE(CurrentFileName, name);
+}
+
+// While a file is being read, nothing is dropped: a file does not replace the load (Open is
+// refused meanwhile too) and text does not go into the document the load is about to replace.
+void KeyCommandsTest::dropRefusedWhileLoading_data() {
+    QTest::addColumn<bool>("file");
+    QTest::newRow("file") << true;
+    QTest::newRow("text") << false;
+}
+
+void KeyCommandsTest::dropRefusedWhileLoading() {
+    QFETCH(bool, file);
+    QTemporaryDir dir;
+    QFile big(dir.filePath("big.txt")); // sparse: no room on disk, still read for a while
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(2) << 30));
+    big.close();
+    const QString small = dir.filePath("small.txt");
+    QVERIFY(writeBytes(small, "small file"));
+    auto form = makeForm("unsaved text");
+    QVERIFY(form);
+    CurrentFileName = QStringLiteral("/elsewhere/old.txt");
+    form->OpenFile(big.fileName());
+    QVERIFY(form->isLoading());
+
+    QMimeData data;
+    if (file)
+        data.setUrls({QUrl::fromLocalFile(small)});
+    else
+        data.setText(QStringLiteral("dropped"));
+    ModalDriver dialogs;
+    QVERIFY(!drop(form->Memo->viewport(), &data, form->Memo->viewport()->rect().center()));
+    QTest::qWait(50);
+    QVERIFY2(form->isLoading(), "the load ended before the drop could be tried");
+    form->cancelLoading();
+    QTest::qWait(50); // whatever a load had posted arrives
+    QCOMPARE(dialogs.unexpected(), QString());
+    QCOMPARE(bytesOf(*form), QByteArray("unsaved text"));
+    QCOMPARE(CurrentFileName, QStringLiteral("/elsewhere/old.txt"));
 }
 
 int main(int argc, char** argv) {
