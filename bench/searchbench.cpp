@@ -35,34 +35,44 @@ double memmemMs(const Document& doc) {
     return ms;
 }
 
-// A whole search in its steps; the longest step goes to `stepMax`.
-double searchMs(const Document& doc, bool matchCase, double& stepMax) {
+// A whole search in its steps: how long it took, and its longest step.
+struct SearchRun {
+    double ms = 1e300;
+    double stepMaxMs = 0;
+};
+
+SearchRun searchRun(const Document& doc, bool matchCase) {
     Search s(std::string(kMissing), matchCase, Search::Direction::Forward, 0, doc.length());
+    SearchRun run;
     const auto start = Clock::now();
     for (bool done = false; !done;) {
         const auto stepStart = Clock::now();
         done = s.step(doc);
-        stepMax = std::max(stepMax, msSince(stepStart));
+        run.stepMaxMs = std::max(run.stepMaxMs, msSince(stepStart));
     }
-    const double ms = msSince(start);
+    run.ms = msSince(start);
     if (s.match())
         figure("find_error_found_the_missing_string", 1);
-    return ms;
+    return run;
 }
 
 } // namespace
 
 void runSearchBench(const Document& doc) {
-    double baseMs = 1e300, caseMs = 1e300, noCaseMs = 1e300, stepMax = 0;
-    for (int i = 0; i < 3; ++i) { // taking turns; the best of each counts
+    // Taking turns; the best of each counts. The longest step is the one of the fastest run:
+    // on a shared machine a step of a slower run may also hold time the thread did not run.
+    double baseMs = 1e300;
+    SearchRun withCase, noCase;
+    const auto faster = [](const SearchRun& a, const SearchRun& b) { return a.ms < b.ms ? a : b; };
+    for (int i = 0; i < 3; ++i) {
         baseMs = std::min(baseMs, memmemMs(doc));
-        caseMs = std::min(caseMs, searchMs(doc, true, stepMax));
-        noCaseMs = std::min(noCaseMs, searchMs(doc, false, stepMax));
+        withCase = faster(withCase, searchRun(doc, true));
+        noCase = faster(noCase, searchRun(doc, false));
     }
     figure("find_memmem_ms", baseMs);
-    figure("find_ms", caseMs);
-    figure("find_vs_memmem_ratio", caseMs / baseMs);
-    figure("find_nocase_ms", noCaseMs);
-    figure("find_nocase_vs_memmem_ratio", noCaseMs / baseMs);
-    figure("find_step_max_ms", stepMax);
+    figure("find_ms", withCase.ms);
+    figure("find_vs_memmem_ratio", withCase.ms / baseMs);
+    figure("find_nocase_ms", noCase.ms);
+    figure("find_nocase_vs_memmem_ratio", noCase.ms / baseMs);
+    figure("find_step_max_ms", std::max(withCase.stepMaxMs, noCase.stepMaxMs));
 }
