@@ -5,7 +5,6 @@
 #include "application.h"
 #include "documentfile.h"
 #include "documentloader.h"
-#include "filedialog.h"
 #include "gotoline.h"
 #include "messagetexts.h"
 #include "nativepath.h"
@@ -187,17 +186,10 @@ void TForm1::buildDesign() {
     SelectAll2 = addEntry(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
     Memo->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    OpenDialog = new FileDialog(this);
+    OpenDialog = new LazyFileDialog(QFileDialog::AcceptOpen, this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog); // Qt's own, alike everywhere
-    SaveDialog = new FileDialog(this);
+    SaveDialog = new LazyFileDialog(QFileDialog::AcceptSave, this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
 
     Loader = new DocumentLoader(this);
     Loader->setObjectName(QStringLiteral("Loader"));
@@ -442,13 +434,10 @@ void TForm1::New1Click() {
     CurrentFileName.clear();
 }
 
-// The dialog is the same for the whole run and opens next time in the folder of the file
-// chosen now, however the name was given. A load that fails throws before anything
-// changes: the text and the name stay as they were.
+// The dialog opens next time at the file chosen now, however the name was given. A load that
+// fails throws before anything changes: the text and the name stay as they were.
 void TForm1::Rpen1Click() {
-    if (OpenDialog->exec() != QDialog::Accepted)
-        return;
-    const QString chosen = OpenDialog->selectedFiles().value(0);
+    const QString chosen = OpenDialog->execute();
     if (chosen.isEmpty())
         return;
     const std::optional<QString> found = pathFromDialog(chosen);
@@ -458,7 +447,7 @@ void TForm1::Rpen1Click() {
 }
 
 void TForm1::OpenFile(const QString& path) {
-    OpenDialog->setDirectory(QFileInfo(path).absolutePath());
+    OpenDialog->noteChosen(path);
     // The text and the name change only when finishLoading() has the whole file.
     startLoading(path, false);
 }
@@ -554,17 +543,7 @@ void TForm1::Save1Click() {
 // Offers only the bare file name, in whatever folder the dialog was last; the dialog asks
 // before an existing file is replaced.
 void TForm1::SaveAs1Click() {
-    const QString name = bareFileName(CurrentFileName);
-    if (name.isEmpty()) {
-        // selectFile() ignores an empty name and would offer the last one typed.
-        if (auto* field = SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            field->clear();
-    } else {
-        SaveDialog->selectFile(name);
-    }
-    if (SaveDialog->exec() != QDialog::Accepted)
-        return;
-    const QString chosen = SaveDialog->selectedFiles().value(0);
+    const QString chosen = SaveDialog->execute(bareFileName(CurrentFileName));
     if (chosen.isEmpty())
         return;
     // A name the dialog could not show whole is never written as a second file beside it.

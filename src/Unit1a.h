@@ -6,6 +6,7 @@
 #include "dostextedit.h"
 #include "findbar.h"
 #include "hiddenedit.h"
+#include "lazyfiledialog.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -20,7 +21,6 @@ class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
-class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QResizeEvent;
@@ -90,13 +90,12 @@ public:
     QAction* N6 = nullptr;
     QAction* SelectAll2 = nullptr;
 
-    // Kept for the whole run, so each starts where it was last used. Configured in the
-    // window's design (Unit1a.cpp, buildDesign): no filter, no default suffix, no initial
-    // folder, no title of their own; OpenDialog picks an existing file, SaveDialog any name
-    // and asks before an existing file is replaced. Both are FileDialog (filedialog.h), which
-    // also reaches names whose bytes are not UTF-8.
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
+    // Each builds its dialog (FileDialog, filedialog.h, which also reaches names whose bytes
+    // are not UTF-8) only while it runs, and carries what it remembers from one run to the
+    // next, so each starts where it was last used (lazyfiledialog.h). OpenDialog picks an
+    // existing file, SaveDialog any name and asks before an existing file is replaced.
+    LazyFileDialog* OpenDialog = nullptr;
+    LazyFileDialog* SaveDialog = nullptr;
 
     // --- Loading. A file is read on a thread of its own; the document is replaced only once
     // all of it has been read, and until then the commands that would edit, replace, save or

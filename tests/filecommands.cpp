@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -396,6 +398,119 @@ private slots:
         QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
         QCOMPARE(bytesOf(*form), QByteArray("first file\r\n"));
         QCOMPARE(CurrentFileName, at("a.txt"));
+    }
+
+    // --- The dialogs: built when they run, gone when they close, remembered between runs
+
+    // Each way a dialog closes, and what is left of it afterwards: no dialog, no file-system
+    // model, no window but the main one.
+    void dialogsLiveOnlyWhileTheyRun_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("choice"); // null: cancel
+        QTest::newRow("Open, chosen") << "Rpen1"
+                                      << "%1/b.txt";
+        QTest::newRow("Open, cancelled") << "Rpen1" << QString();
+        QTest::newRow("Save As, chosen") << "SaveAs1"
+                                         << "%1/new.txt";
+        QTest::newRow("Save As, cancelled") << "SaveAs1" << QString();
+    }
+
+    void dialogsLiveOnlyWhileTheyRun() {
+        QFETCH(QString, command);
+        QFETCH(QString, choice);
+        auto form = makeForm({at("a.txt")});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->findChildren<QFileDialog*>().isEmpty());
+
+        const bool open = command == "Rpen1";
+        ModalDriver dialogs;
+        QString seen;
+        dialogs.expect([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d) {
+                seen = "no file dialog";
+                return;
+            }
+            // As designed: Qt's own dialog over the window, no filter, no default suffix,
+            // no title of its own; Open takes an existing file, Save asks before replacing.
+            QFileDialog plain;
+            plain.setAcceptMode(d->acceptMode());
+            const QStringList checks = {
+                d->parentWidget() == form.get() ? "" : "parent",
+                d->testOption(QFileDialog::DontUseNativeDialog) ? "" : "native",
+                d->acceptMode() == (open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave)
+                    ? ""
+                    : "accept mode",
+                d->fileMode() == (open ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
+                    ? ""
+                    : "file mode",
+                d->testOption(QFileDialog::DontConfirmOverwrite) ? "no overwrite question" : "",
+                d->defaultSuffix().isEmpty() ? "" : "suffix",
+                d->nameFilters() == QStringList{"All Files (*)"} ? "" : "filter",
+                d->windowTitle() == plain.windowTitle() ? "" : "title",
+            };
+            seen = checks.join("").isEmpty() ? "as designed" : checks.join(" ");
+            if (choice.isNull()) {
+                d->reject();
+            } else {
+                d->selectFile(resolve(choice));
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+        form->findChild<QAction*>(command)->trigger();
+
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        QCOMPARE(seen, QString("as designed"));
+        QCOMPARE(CurrentFileName, choice.isNull() ? at("a.txt") : resolve(choice));
+        QVERIFY(form->findChildren<QFileDialog*>().isEmpty());
+        QVERIFY(form->findChildren<QFileSystemModel*>().isEmpty());
+        QVERIFY(!form->OpenDialog->current() && !form->SaveDialog->current());
+        QWidgetList shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown << w;
+        QCOMPARE(shown, QWidgetList{form.get()});
+    }
+
+    // What a dialog brings from one run to the next: the folder it was left in (also when
+    // cancelled), its size and, for Open, the file chosen last.
+    void dialogsRememberTheirLastRun() {
+        auto form = makeForm({});
+        ModalDriver dialogs;
+        dialogs.expect([&](QWidget* w) {
+            auto* d = static_cast<QFileDialog*>(w);
+            d->resize(700, 450);
+            d->setDirectory(at("sub"));
+            d->reject();
+        });
+        QString offered, folder;
+        QSize size;
+        dialogs.expect([&](QWidget* w) {
+            auto* d = static_cast<QFileDialog*>(w);
+            folder = d->directory().absolutePath();
+            size = d->size();
+            d->selectFile(at("sub/doc.txt"));
+            static_cast<QDialog*>(d)->accept();
+        });
+        dialogs.expect([&](QWidget* w) {
+            auto* d = static_cast<QFileDialog*>(w);
+            offered = d->selectedFiles().value(0);
+            d->reject();
+        });
+        form->Rpen1->trigger(); // cancelled in sub
+        form->Rpen1->trigger();
+        QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
+        QCOMPARE(size, QSize(700, 450));
+        QCOMPARE(CurrentFileName, at("sub/doc.txt"));
+        form->Rpen1->trigger();
+        QCOMPARE(offered, QFileInfo(at("sub/doc.txt")).absoluteFilePath());
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.unexpected(), QString());
+        // Each dialog keeps its own: Save As has not been anywhere yet.
+        QVERIFY(form->SaveDialog->folder().isEmpty());
+        QCOMPARE(form->OpenDialog->folder(), QFileInfo(at("sub")).absoluteFilePath());
     }
 
     // --- Failed saves: the message, the old file whole, the text kept

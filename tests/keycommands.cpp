@@ -369,7 +369,7 @@ void KeyCommandsTest::dropOfAFileOpensIt() {
     QCOMPARE(dialogs.unexpected(), QString());
     QTRY_COMPARE(CurrentFileName, path);
     // As after Open: the dialog would start in the file's folder.
-    QCOMPARE(form->OpenDialog->directory().absolutePath(), QFileInfo(path).absolutePath());
+    QCOMPARE(form->OpenDialog->folder(), QFileInfo(path).absolutePath());
 }
 
 void KeyCommandsTest::dropOfAFileThatWillNotLoad() {
