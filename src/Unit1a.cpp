@@ -12,6 +12,7 @@
 #include "scrivoraerror.h"
 #include "settings.h"
 #include "strtoint.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,8 +375,13 @@ void TForm1::LoadSettings() {
         return; // the design stays as it is
     const TWindowSettings& s = WindowSettings;
     Placement = TPlacement::poDesigned;
-    // The same kind of geometry that the save stores: the normal bounds without the frame.
-    setGeometry(s.Left, s.Top, s.Width, s.Height);
+    // The same kind of geometry that the save stores: the normal bounds without the frame,
+    // as stored unless they are off every screen or larger than the screen (windowplacement.h).
+    QList<QRect> screens; // the primary first
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    setGeometry(placeOnScreens(QRect(s.Left, s.Top, s.Width, s.Height), screens,
+                               style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
     Memo->setFontPointSize(s.FontSize);
     Memo->setWordWrap(s.WordWrap != 0);

@@ -5,6 +5,7 @@
 #include "asnobody.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "windowplacement.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -61,6 +62,8 @@ private slots:
     void saveWindowState();
     void saveEditorValues_data();
     void saveEditorValues();
+    void placeOnScreens_data();
+    void placeOnScreens();
     void roundTripKeepsPlacementAndTwelfthByte_data();
     void roundTripKeepsPlacementAndTwelfthByte();
     void firstStartWritesZeroTwelfthByte();
@@ -149,6 +152,25 @@ void SettingsTest::load_data() {
                                                << QRect(100, 50, 640, 480) << false << 255 << false;
     QTest::newRow("font size 0") << record(100, 50, 640, 480, 0, 0, 0, 0)
                                  << QRect(100, 50, 640, 480) << false << 0 << false;
+    // Placement on today's screens: the primary at 0,0 and a second one to its left and above.
+    QTest::newRow("partly off the screen stays as stored")
+        << record(1000, 900, 640, 480, 10, 0, 0, 0) << QRect(1000, 900, 640, 480) << false << 10
+        << false;
+    QTest::newRow("off every screen: centred on the primary")
+        << record(3000, 100, 640, 480, 10, 0, 0, 0) << QRect(320, 272, 640, 480) << false << 10
+        << false;
+    QTest::newRow("below every screen, maximized: centred")
+        << record(100, 5000, 640, 480, 10, 1, 0, 0) << QRect(320, 272, 640, 480) << true << 10
+        << false;
+    QTest::newRow("larger than the screen: clamped in place")
+        << record(100, 50, 32767, 32767, 10, 0, 0, 0) << QRect(100, 50, 1280, 1024) << false << 10
+        << false;
+    QTest::newRow("larger than the second screen: clamped to it")
+        << record(-1200, -300, 5000, 600, 10, 0, 0, 0) << QRect(-1200, -300, 1280, 600) << false
+        << 10 << false;
+    QTest::newRow("off every screen and too wide: centred, clamped")
+        << record(5000, 5000, 2000, 300, 10, 0, 0, 0) << QRect(0, 362, 1280, 300) << false << 10
+        << false;
     QTest::newRow("word wrap byte 2 counts as on")
         << record(100, 50, 640, 480, 10, 0, 2, 0) << QRect(100, 50, 640, 480) << false << 10
         << true;
@@ -270,16 +292,64 @@ void SettingsTest::saveEditorValues() {
         QVERIFY(again.width() < 800); // read back as negative: the smallest width Qt allows
 }
 
-// Open, close, open again: the same place and size, and the twelfth byte as it was read.
+// Stored bounds on the screens there are now (available areas, the primary first), with a
+// title bar 20 pixels high.
+void SettingsTest::placeOnScreens_data() {
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+    const QRect primary(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    QTest::newRow("on the primary")
+        << QRect(10, 30, 800, 600) << QList{primary, right} << QRect(10, 30, 800, 600);
+    QTest::newRow("across both") << QRect(1500, 30, 800, 600) << QList{primary, right}
+                                 << QRect(1500, 30, 800, 600);
+    QTest::newRow("only the title bar shows, at the bottom")
+        << QRect(10, 1090, 800, 600) << QList{primary} << QRect(10, 1090, 800, 600);
+    QTest::newRow("just right of the primary: centred")
+        << QRect(1920, 100, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
+    QTest::newRow("on a monitor that is gone: centred on the primary")
+        << QRect(2100, 100, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
+    QTest::newRow("title bar above every screen: centred")
+        << QRect(100, -30, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
+    QTest::newRow("clamped to the screen that shows most of the title bar")
+        << QRect(1800, 10, 3000, 2000) << QList{primary, right} << QRect(1800, 10, 1280, 1024);
+    QTest::newRow("off every screen, larger than the area beside a panel")
+        << QRect(-4000, 0, 5000, 5000) << QList{QRect(0, 32, 1920, 1048)}
+        << QRect(0, 32, 1920, 1048);
+    QTest::newRow("negative size kept for the window's minimum")
+        << QRect(10, 30, -25536, 480) << QList{primary} << QRect(10, 30, -25536, 480);
+    QTest::newRow("no screen at all")
+        << QRect(5000, 5000, 800, 600) << QList<QRect>{} << QRect(5000, 5000, 800, 600);
+}
+
+void SettingsTest::placeOnScreens() {
+    QFETCH(QRect, stored);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(::placeOnScreens(stored, screens, 20), placed);
+}
+
+// Open, close, open again: the same place and size, and the twelfth byte as it was read; bounds
+// the window could not take come back as the window had them.
 void SettingsTest::roundTripKeepsPlacementAndTwelfthByte_data() {
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("normal") << record(100, 50, 640, 480, 12, 0, 1, 0x5a);
-    QTest::newRow("maximized") << record(120, 60, 700, 500, 10, 1, 0, 0xff);
-    QTest::newRow("negative position") << record(-1200, -300, 640, 480, 14, 0, 0, 0x01);
+    QTest::addColumn<QByteArray>("written"); // null: the same as the file
+    QTest::newRow("normal") << record(100, 50, 640, 480, 12, 0, 1, 0x5a) << QByteArray();
+    QTest::newRow("maximized") << record(120, 60, 700, 500, 10, 1, 0, 0xff) << QByteArray();
+    QTest::newRow("negative position")
+        << record(-1200, -300, 640, 480, 14, 0, 0, 0x01) << QByteArray();
+    QTest::newRow("huge size") << record(100, 50, 32767, 32767, 10, 0, 0, 0)
+                               << record(100, 50, 1280, 1024, 10, 0, 0, 0);
+    QTest::newRow("off every screen")
+        << record(-5000, 3000, 640, 480, 10, 1, 0, 0) << record(320, 272, 640, 480, 10, 1, 0, 0);
 }
 
 void SettingsTest::roundTripKeepsPlacementAndTwelfthByte() {
     QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    if (written.isNull())
+        written = file;
     const QString path = settingsPathBesideTest();
     QVERIFY(writeBytes(path, file));
     for (int run = 0; run < 2; ++run) {
@@ -287,7 +357,7 @@ void SettingsTest::roundTripKeepsPlacementAndTwelfthByte() {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.close());
-        QCOMPARE(readBytes(path).toHex(), file.toHex());
+        QCOMPARE(readBytes(path).toHex(), written.toHex());
     }
 }
 
@@ -444,7 +514,8 @@ void SettingsTest::writeWhereFolderRefusesNewFile() {
 }
 
 int main(int argc, char** argv) {
-    useOffscreenScreen(1280, 1024);
+    // The primary screen, and a second one to its left and above.
+    useOffscreenScreens({QRect(0, 0, 1280, 1024), QRect(-1280, -400, 1280, 1024)});
     QApplication app(argc, argv);
     InitializeApplication();
     SettingsTest test;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -213,23 +214,36 @@ private:
     QString unexpected_;
 };
 
-// Makes the offscreen platform show one screen of the given size. Its pretend window frames
-// are off: with them, it pushes a window at a negative position back onto the screen. Call
-// before the QApplication is created.
-inline void useOffscreenScreen(int width, int height) {
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/scrivora-offscreen-%1x%2.json").arg(width).arg(height);
+// Makes the offscreen platform show these screens, the primary first, at 96 dots per inch.
+// Its pretend window frames are off: with them, it pushes a window at a negative position back
+// onto the screen. Call before the QApplication is created.
+inline void useOffscreenScreens(const QList<QRect>& screens) {
+    QStringList entries;
+    QString name = QStringLiteral("scrivora-offscreen");
+    for (const QRect& r : screens) {
+        entries << QStringLiteral(R"({"name": "Screen%1", "x": %2, "y": %3, "width": %4,
+            "height": %5, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1})")
+                       .arg(entries.size())
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+        name += QStringLiteral("-%1,%2,%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    const QString path = QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".json");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(QStringLiteral(R"({"windowFrameMargins": false, "screens": [{"name": "Test",
-            "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpiX": 96, "logicalDpiY": 96,
-            "dpr": 1}]})")
-                       .arg(width)
-                       .arg(height)
+        file.write(QStringLiteral(R"({"windowFrameMargins": false, "screens": [%1]})")
+                       .arg(entries.join(QStringLiteral(", ")))
                        .toUtf8());
         file.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     }
+}
+
+// One offscreen screen of the given size.
+inline void useOffscreenScreen(int width, int height) {
+    useOffscreenScreens({QRect(0, 0, width, height)});
 }
 
 // Runs the event loop until the window's load (start-up or Open) has ended and its outcome
