@@ -5,7 +5,13 @@
 #include "scrivoraerror.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 QString ProgramFolder;
 TWindowSettings WindowSettings;
@@ -56,8 +62,29 @@ QString programFolderOf(const QString& executablePath) {
     return executablePath.left(executablePath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool folderRefusesNewFiles(const QString& folder) {
+    // Asked of the system rather than tried: a probe file would leave traces in the folder.
+    // The effective user decides, as for the write itself.
+    // The trailing separator makes a path that names a file fail as such (ENOTDIR).
+    const QByteArray path = QFile::encodeName(folder) + '/';
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+QString userSettingsFilePath() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Scrivora/Scrivora.cfg");
+}
+
 QString settingsFilePath() {
-    return ProgramFolder + QStringLiteral("Scrivora.cfg");
+    const QString besideProgram = ProgramFolder + QStringLiteral("Scrivora.cfg");
+    if (!folderRefusesNewFiles(ProgramFolder) ||
+        QFile(besideProgram).open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return besideProgram;
+    return userSettingsFilePath();
 }
 
 std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
@@ -71,6 +98,8 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
 }
 
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
+    // The per-user folder may not be there yet; a failure shows as the file's own.
+    QDir().mkpath(QFileInfo(path).path());
     FileReplacement file(path);
     if (!file.isOpen() || !file.write(bytes.data(), WindowSettingsSize) || !file.commit())
         throw ScrivoraError(("Cannot create file " + path).toStdString());

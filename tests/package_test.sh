@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: scripts/package makes it, its fields and file list are
 # checked with dpkg-deb, its desktop entry, file types and icons are checked as a desktop reads
-# them, and it is unpacked into a scratch root with dpkg -x.
+# them, and it is unpacked into a scratch root with dpkg -x, from where the installed program
+# is started and closed under X by a user who may not write its folder.
 # Usage: tests/package_test.sh VERSION
 set -euo pipefail
 version=$1
@@ -117,6 +118,67 @@ for s in 16 32 48 64 128 256; do
         "$(od -An -tu4 --endian=big -j16 -N8 "$png" | awk '{ print $1, $2 }')"
 done
 grep -q '<svg' "$share/icons/hicolor/scalable/apps/scrivora.svg" || fail "the scalable icon is no SVG"
+
+# --- The installed program, started and closed by a user who may not write its folder (the
+# tests run as root, who may write anywhere: the program runs as "nobody" here). It ends
+# cleanly, its settings land in the user's configuration folder, not beside the program, and
+# come back on the next start.
+if [ -n "${DISPLAY:-}" ] && command -v setpriv >/dev/null && command -v xdotool >/dev/null &&
+    command -v wmctrl >/dev/null; then
+    chmod 755 "$scratch"
+    home="$scratch/home"
+    mkdir -p "$home"
+    chown 65534:65534 "$home"
+    cfg="$home/.config/Scrivora/Scrivora.cfg"
+    # Starts the installed program as the user, closes it through the window manager and
+    # waits for it; fails when no window comes or the program does not end cleanly.
+    run_installed() {
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=xcb "$sysroot/usr/bin/scrivora" &
+        pid=$!
+        local window=
+        for _ in $(seq 300); do
+            window=$(xdotool search --onlyvisible --pid "$pid" --name '^Scrivora$' 2>/dev/null |
+                head -n 1) || true
+            [ -n "$window" ] && break
+            sleep 0.1
+        done
+        if [ -z "$window" ]; then
+            fail "the installed program showed no window"
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            pid=
+            return
+        fi
+        sleep 0.3
+        wmctrl -i -c "$window"
+        local ended=
+        for _ in $(seq 150); do
+            kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+            sleep 0.1
+        done
+        if [ -z "$ended" ]; then
+            fail "the installed program did not end when closed by its user"
+            kill "$pid" 2>/dev/null || true
+        fi
+        local status=0
+        wait "$pid" || status=$?
+        pid=
+        [ "$status" -eq 0 ] || fail "the installed program ended with status $status"
+    }
+    run_installed
+    check "settings in the user's folder" 12 "$(stat -c %s "$cfg" 2>/dev/null || echo none)"
+    [ ! -e "$sysroot/usr/bin/Scrivora.cfg" ] || fail "settings written beside the program"
+    # A record of the user's own (left 100, top 80, 640 x 480, 14 pt, word wrap, twelfth byte
+    # 0x5a) is read at the next start and written back unchanged at its close.
+    printf '\x64\x00\x50\x00\x80\x02\xe0\x01\x0e\x00\x01\x5a' >"$cfg"
+    chown 65534:65534 "$cfg"
+    run_installed
+    check "the user's settings after the next run" 640050008002e0010e00015a \
+        "$(od -An -tx1 -v "$cfg" 2>/dev/null | tr -d ' \n')"
+else
+    echo "skipped: the installed program's run (needs DISPLAY, setpriv, xdotool and wmctrl)"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "package checks passed"

@@ -68,6 +68,10 @@ private slots:
     void roundTripKeepsPlacementAndTwelfthByte();
     void firstStartWritesZeroTwelfthByte();
     void fileLandsBesideExecutableNotInCurrentFolder();
+    void userSettingsFile_data();
+    void userSettingsFile();
+    void foldersThatTakeNewFiles_data();
+    void foldersThatTakeNewFiles();
     void failedSaveKeepsWindowOpenUntilMended();
     void failedWriteLeavesPreviousFileWhole();
     void writeWhereFolderRefusesNewFile_data();
@@ -395,6 +399,54 @@ void SettingsTest::fileLandsBesideExecutableNotInCurrentFolder() {
 
 // A close whose settings cannot be written shows the error and keeps the window open, in its
 // normal state; each further close tries again.
+// The per-user file, used when the program's folder may not be written (window_binary_test
+// runs the program so, as another user).
+void SettingsTest::userSettingsFile_data() {
+    QTest::addColumn<QByteArray>("configHome"); // XDG_CONFIG_HOME; null: unset
+    QTest::addColumn<QString>("expected");      // %1: HOME
+    QTest::newRow("set") << QByteArray("/srv/cfg") << "/srv/cfg/Scrivora/Scrivora.cfg";
+    QTest::newRow("unset") << QByteArray() << "%1/.config/Scrivora/Scrivora.cfg";
+    QTest::newRow("empty") << QByteArray("") << "%1/.config/Scrivora/Scrivora.cfg";
+    QTest::newRow("relative, so invalid")
+        << QByteArray("cfg") << "%1/.config/Scrivora/Scrivora.cfg";
+}
+
+void SettingsTest::userSettingsFile() {
+    QFETCH(QByteArray, configHome);
+    QFETCH(QString, expected);
+    const QByteArray oldHome = qgetenv("HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", "/home/someone");
+    if (configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
+    const QString path = userSettingsFilePath();
+    qputenv("HOME", oldHome);
+    if (hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", oldConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(path, expected.arg("/home/someone"));
+}
+
+// Folders the program's user may write, or whose trouble is not one of permission: the settings
+// stay beside the program, and a failing write reports the trouble as before.
+void SettingsTest::foldersThatTakeNewFiles_data() {
+    QTest::addColumn<QString>("folder"); // %1: a temporary folder holding a file "f"
+    QTest::newRow("a folder") << "%1";
+    QTest::newRow("missing") << "%1/missing";
+    QTest::newRow("a path through a file") << "%1/f";
+}
+
+void SettingsTest::foldersThatTakeNewFiles() {
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath("f"), "x"));
+    QVERIFY(!folderRefusesNewFiles(folder.arg(dir.path())));
+}
+
 void SettingsTest::failedSaveKeepsWindowOpenUntilMended() {
     const QString path = settingsPathBesideTest();
     TForm1 form({});

@@ -5,11 +5,14 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -48,13 +51,16 @@ private slots:
     void failedSaveKeepsProgramRunning();
     void placementAndEditorValuesComeBack_data();
     void placementAndEditorValuesComeBack();
+    void userWithoutWriteAccessToTheProgramsFolder_data();
+    void userWithoutWriteAccessToTheProgramsFolder();
 
 private:
     // Starts the program at `binary` in the folder `cwd`, waits for its window, asks the
     // window manager to close it and waits for the program to end.
     // `action` is done through the window manager before the close: "maximize", "minimize" or
-    // nothing.
-    void runAndClose(const QString& binary, const QString& cwd, const QString& action = {});
+    // nothing. `asUser` runs it as that user id; `environment` is added to the program's.
+    void runAndClose(const QString& binary, const QString& cwd, const QString& action = {},
+                     int asUser = -1, const QMap<QString, QString>& environment = {});
     QString xdotool;
     QString wmctrl;
 };
@@ -68,15 +74,28 @@ void WindowBinaryTest::initTestCase() {
     QVERIFY2(!xdotool.isEmpty() && !wmctrl.isEmpty(), "xdotool and wmctrl are needed");
 }
 
-void WindowBinaryTest::runAndClose(const QString& binary, const QString& cwd,
-                                   const QString& action) {
+void WindowBinaryTest::runAndClose(const QString& binary, const QString& cwd, const QString& action,
+                                   int asUser, const QMap<QString, QString>& environment) {
     QProcess program;
     program.setWorkingDirectory(cwd);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (auto i = environment.begin(); i != environment.end(); ++i) {
+        if (i.value().isNull())
+            env.remove(i.key());
+        else
+            env.insert(i.key(), i.value());
+    }
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(binary, {});
+    if (asUser < 0) {
+        program.start(binary, {});
+    } else {
+        // setpriv changes the user and then becomes the program: the process id stays.
+        const QString id = QString::number(asUser);
+        program.start(QStringLiteral("setpriv"),
+                      {"--reuid=" + id, "--regid=" + id, "--clear-groups", binary});
+    }
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
     // Its window, once mapped: the one of this process titled exactly "Scrivora".
@@ -226,6 +245,92 @@ void WindowBinaryTest::placementAndEditorValuesComeBack() {
                                 .arg(run)
                                 .arg(QString::fromLatin1(readBytes(cfg).toHex()),
                                      QString::fromLatin1(expected.toHex()))));
+    }
+}
+
+// Installed where its user may not write (as in /usr/bin), the program starts and closes
+// cleanly, its settings go to the user's configuration folder and come back on the next start.
+// The user is "nobody" (65534), since the tests run as root and root may write anywhere; the
+// program's folder and its files are root's.
+void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder_data() {
+    QTest::addColumn<QString>("configHome"); // XDG_CONFIG_HOME; null: unset
+    QTest::addColumn<QString>("file");       // where the settings are expected, in the home
+    QTest::addColumn<QByteArray>("stored");  // the user's file before the first run; null: none
+    QTest::addColumn<QByteArray>("beside");  // a root's read-only file beside the program
+    QTest::newRow("first start") << "%1/config"
+                                 << "config/Scrivora/Scrivora.cfg" << QByteArray() << QByteArray();
+    QTest::newRow("values come back") << "%1/config"
+                                      << "config/Scrivora/Scrivora.cfg"
+                                      << record(100, 80, 640, 480, 14, 0, 1, 0x5a) << QByteArray();
+    QTest::newRow("no XDG_CONFIG_HOME: ~/.config")
+        << QString() << ".config/Scrivora/Scrivora.cfg" << record(120, 90, 600, 400, 12, 0, 0, 0)
+        << QByteArray();
+    QTest::newRow("relative XDG_CONFIG_HOME: ~/.config")
+        << "relative"
+        << ".config/Scrivora/Scrivora.cfg" << record(120, 90, 600, 400, 12, 0, 0, 0)
+        << QByteArray();
+    QTest::newRow("a root's file beside the program is as missing")
+        << "%1/config"
+        << "config/Scrivora/Scrivora.cfg" << record(100, 80, 640, 480, 14, 0, 1, 0x5a)
+        << record(300, 200, 500, 300, 20, 0, 0, 0);
+}
+
+void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
+    QFETCH(QString, configHome);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, beside);
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("needs setpriv to run the program as another user");
+    const int nobody = 65534;
+    QTemporaryDir programFolder; // root's, 0755: the user may read and run, not write
+    QTemporaryDir home;          // the user's own
+    QVERIFY(programFolder.isValid() && home.isValid());
+    const auto readAndRun = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(programFolder.path(), readAndRun));
+    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), nobody, nobody) == 0);
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+    const QString besideFile = programFolder.filePath(QStringLiteral("Scrivora.cfg"));
+    if (!beside.isNull())
+        QVERIFY(writeBytes(besideFile, beside)); // root's, 0644
+    const QString userFile = home.filePath(file);
+    if (!stored.isNull()) {
+        QVERIFY(QDir().mkpath(QFileInfo(userFile).path()));
+        QVERIFY(writeBytes(userFile, stored));
+        for (QString p = QFileInfo(userFile).absoluteFilePath(); p.startsWith(home.path());
+             p = QFileInfo(p).path())
+            QVERIFY(::chown(QFile::encodeName(p).constData(), nobody, nobody) == 0);
+    }
+    QMap<QString, QString> environment{{"HOME", home.path()}};
+    environment.insert("XDG_CONFIG_HOME", configHome.isNull()
+                                              ? QString()
+                                              : QString(configHome).replace("%1", home.path()));
+
+    // The first start without a file: 800 x 600, centred, as beside the program.
+    const QList<QByteArray> screen = tool(xdotool, {"getdisplaygeometry"}).split(' ');
+    QCOMPARE(screen.size(), 2);
+    const QByteArray expected = stored.isNull()
+                                    ? record((screen[0].toInt() - 800) / 2,
+                                             (screen[1].toInt() - 600) / 2, 800, 600, 10, 0, 0, 0)
+                                    : stored;
+    for (int run = 1; run <= 2; ++run) {
+        runAndClose(binary, home.path(), {}, nobody, environment);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(readBytes(userFile) == expected,
+                 qPrintable(QStringLiteral("run %1 left %2 in %3, not %4")
+                                .arg(run)
+                                .arg(QString::fromLatin1(readBytes(userFile).toHex()), userFile,
+                                     QString::fromLatin1(expected.toHex()))));
+        const QStringList expectedFiles =
+            beside.isNull() ? QStringList{"scrivora"} : QStringList{"Scrivora.cfg", "scrivora"};
+        QCOMPARE(QDir(programFolder.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 expectedFiles);
+        if (!beside.isNull())
+            QCOMPARE(readBytes(besideFile), beside);
     }
 }
 
