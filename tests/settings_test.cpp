@@ -72,6 +72,8 @@ private slots:
     void userSettingsFile();
     void foldersThatTakeNewFiles_data();
     void foldersThatTakeNewFiles();
+    void whereTheSettingsLiveForAUserWhoMayNotWriteTheFolder_data();
+    void whereTheSettingsLiveForAUserWhoMayNotWriteTheFolder();
     void failedSaveKeepsWindowOpenUntilMended();
     void failedWriteLeavesPreviousFileWhole();
     void writeWhereFolderRefusesNewFile_data();
@@ -445,6 +447,47 @@ void SettingsTest::foldersThatTakeNewFiles() {
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath("f"), "x"));
     QVERIFY(!folderRefusesNewFiles(folder.arg(dir.path())));
+}
+
+// The program's folder is root's and may not be written by `nobody`, who runs the program: the
+// settings go to the per-user file, unless a Scrivora.cfg beside the program opens for
+// reading and writing.
+void SettingsTest::whereTheSettingsLiveForAUserWhoMayNotWriteTheFolder_data() {
+    QTest::addColumn<int>("besideMode"); // -1: no file beside the program
+    QTest::addColumn<bool>("besideUsed");
+    QTest::newRow("no file beside the program") << -1 << false;
+    QTest::newRow("a file the user may write") << 0666 << true;
+    QTest::newRow("a file the user may only read") << 0644 << false;
+}
+
+void SettingsTest::whereTheSettingsLiveForAUserWhoMayNotWriteTheFolder() {
+    QFETCH(int, besideMode);
+    QFETCH(bool, besideUsed);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString beside = folder.filePath(QStringLiteral("Scrivora.cfg"));
+    if (besideMode >= 0) {
+        QVERIFY(writeBytes(beside, record(100, 50, 640, 480, 12, 0, 1, 0x5a)));
+        QCOMPARE(::chmod(QFile::encodeName(beside).constData(), mode_t(besideMode)), 0);
+    }
+    const QString previousFolder = ProgramFolder;
+    ProgramFolder = folder.path() + QLatin1Char('/');
+    const int result = asnobody::run([&] {
+        if (!folderRefusesNewFiles(ProgramFolder))
+            return 3;
+        const QString path = settingsFilePath();
+        return path == beside ? 1 : path == userSettingsFilePath() ? 2 : 4;
+    });
+    const bool refusedAsRoot = folderRefusesNewFiles(ProgramFolder);
+    const QString pathAsRoot = settingsFilePath();
+    ProgramFolder = previousFolder;
+    if (result == asnobody::kCannotDropRoot)
+        QSKIP("cannot run a child process as nobody here");
+    QCOMPARE(result, besideUsed ? 1 : 2);
+    // Root may write the folder: beside the program, as always.
+    QVERIFY(!refusedAsRoot);
+    QCOMPARE(pathAsRoot, beside);
 }
 
 void SettingsTest::failedSaveKeepsWindowOpenUntilMended() {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -254,25 +255,24 @@ void WindowBinaryTest::placementAndEditorValuesComeBack() {
 // program's folder and its files are root's.
 void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder_data() {
     QTest::addColumn<QString>("configHome"); // XDG_CONFIG_HOME; null: unset
-    QTest::addColumn<QString>("file");       // where the settings are expected, in the home
-    QTest::addColumn<QByteArray>("stored");  // the user's file before the first run; null: none
-    QTest::addColumn<QByteArray>("beside");  // a root's read-only file beside the program
-    QTest::newRow("first start") << "%1/config"
-                                 << "config/Scrivora/Scrivora.cfg" << QByteArray() << QByteArray();
-    QTest::newRow("values come back") << "%1/config"
-                                      << "config/Scrivora/Scrivora.cfg"
-                                      << record(100, 80, 640, 480, 14, 0, 1, 0x5a) << QByteArray();
+    QTest::addColumn<QString>("file"); // where the settings are expected in the home; null: beside
+    QTest::addColumn<QByteArray>("stored"); // the user's file before the first run; null: none
+    QTest::addColumn<QByteArray>("beside"); // root's file beside the program; null: none
+    QTest::addColumn<int>("besideMode");
+    const QString inConfig = QStringLiteral("config/Scrivora/Scrivora.cfg");
+    const QString inDotConfig = QStringLiteral(".config/Scrivora/Scrivora.cfg");
+    const QByteArray mine = record(100, 80, 640, 480, 14, 0, 1, 0x5a);
+    const QByteArray admins = record(300, 200, 500, 300, 20, 0, 0, 0);
+    QTest::newRow("first start") << "%1/config" << inConfig << QByteArray() << QByteArray() << 0;
+    QTest::newRow("values come back") << "%1/config" << inConfig << mine << QByteArray() << 0;
     QTest::newRow("no XDG_CONFIG_HOME: ~/.config")
-        << QString() << ".config/Scrivora/Scrivora.cfg" << record(120, 90, 600, 400, 12, 0, 0, 0)
-        << QByteArray();
+        << QString() << inDotConfig << mine << QByteArray() << 0;
     QTest::newRow("relative XDG_CONFIG_HOME: ~/.config")
-        << "relative"
-        << ".config/Scrivora/Scrivora.cfg" << record(120, 90, 600, 400, 12, 0, 0, 0)
-        << QByteArray();
-    QTest::newRow("a root's file beside the program is as missing")
-        << "%1/config"
-        << "config/Scrivora/Scrivora.cfg" << record(100, 80, 640, 480, 14, 0, 1, 0x5a)
-        << record(300, 200, 500, 300, 20, 0, 0, 0);
+        << "relative" << inDotConfig << mine << QByteArray() << 0;
+    QTest::newRow("a file beside the program that the user may write is used")
+        << "%1/config" << QString() << QByteArray() << admins << 0666;
+    QTest::newRow("one the user may only read is as missing")
+        << "%1/config" << inConfig << mine << admins << 0644;
 }
 
 void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
@@ -280,6 +280,7 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
     QFETCH(QString, file);
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, beside);
+    QFETCH(int, besideMode);
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("needs setpriv to run the program as another user");
     const int nobody = 65534;
@@ -293,9 +294,11 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
     const QString binary = copyBinaryInto(programFolder.path());
     QVERIFY(!binary.isEmpty());
     const QString besideFile = programFolder.filePath(QStringLiteral("Scrivora.cfg"));
-    if (!beside.isNull())
-        QVERIFY(writeBytes(besideFile, beside)); // root's, 0644
-    const QString userFile = home.filePath(file);
+    if (!beside.isNull()) {
+        QVERIFY(writeBytes(besideFile, beside));
+        QCOMPARE(::chmod(QFile::encodeName(besideFile).constData(), mode_t(besideMode)), 0);
+    }
+    const QString userFile = file.isNull() ? besideFile : home.filePath(file);
     if (!stored.isNull()) {
         QVERIFY(QDir().mkpath(QFileInfo(userFile).path()));
         QVERIFY(writeBytes(userFile, stored));
@@ -311,10 +314,9 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
     // The first start without a file: 800 x 600, centred, as beside the program.
     const QList<QByteArray> screen = tool(xdotool, {"getdisplaygeometry"}).split(' ');
     QCOMPARE(screen.size(), 2);
-    const QByteArray expected = stored.isNull()
-                                    ? record((screen[0].toInt() - 800) / 2,
-                                             (screen[1].toInt() - 600) / 2, 800, 600, 10, 0, 0, 0)
-                                    : stored;
+    const QByteArray firstStart =
+        record((screen[0].toInt() - 800) / 2, (screen[1].toInt() - 600) / 2, 800, 600, 10, 0, 0, 0);
+    const QByteArray expected = file.isNull() ? beside : stored.isNull() ? firstStart : stored;
     for (int run = 1; run <= 2; ++run) {
         runAndClose(binary, home.path(), {}, nobody, environment);
         if (QTest::currentTestFailed())
@@ -331,6 +333,8 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
                  expectedFiles);
         if (!beside.isNull())
             QCOMPARE(readBytes(besideFile), beside);
+        if (file.isNull())
+            QVERIFY(!QFileInfo::exists(home.filePath("config")));
     }
 }
 
