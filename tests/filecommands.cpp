@@ -459,6 +459,7 @@ private slots:
             }
         });
         form->findChild<QAction*>(command)->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
 
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
@@ -501,6 +502,7 @@ private slots:
         });
         form->Rpen1->trigger(); // cancelled in sub
         form->Rpen1->trigger();
+        QVERIFY(testsupport::waitForLoad(*form));
         QCOMPARE(folder, QFileInfo(at("sub")).absoluteFilePath());
         QCOMPARE(size, QSize(700, 450));
         QCOMPARE(CurrentFileName, at("sub/doc.txt"));

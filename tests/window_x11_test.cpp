@@ -220,6 +220,7 @@ void WindowX11Test::fileDialogClosedWithTheMouse() {
             trouble = "the dialog did not close";
     });
     form.findChild<QAction*>(command)->trigger();
+    QVERIFY(waitForLoad(form));
     QCOMPARE(trouble, QString());
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(dialogs.unexpected(), QString());
