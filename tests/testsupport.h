@@ -3,6 +3,7 @@
 // program, file helpers, and temporary copies of the real binary.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -79,9 +80,14 @@ public:
                 dialog->reject();
             } else {
                 // Typed into the name field, as a user does (selectFile() leaves a focused
-                // field alone).
-                if (edit)
+                // field alone). Typing into the focused field drops the files selected in the
+                // list (the name last opened is offered selected); a window that is not
+                // active gives the field no focus, so that is done here.
+                if (edit) {
+                    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+                        view->clearSelection();
                     edit->setText(path);
+                }
                 else
                     dialog->selectFile(path);
                 static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
