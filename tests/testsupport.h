@@ -87,8 +87,7 @@ public:
                     for (auto* view : dialog->findChildren<QAbstractItemView*>())
                         view->clearSelection();
                     edit->setText(path);
-                }
-                else
+                } else
                     dialog->selectFile(path);
                 static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
             }
