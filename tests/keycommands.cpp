@@ -7,6 +7,8 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -75,6 +77,7 @@ private slots:
     void longSearchRunsInSteps();
     void goToLine_data();
     void goToLine();
+    void goToLineWhileALoadEnds();
     void lineFromText_data();
     void lineFromText();
     void zoom_data();
@@ -249,6 +252,38 @@ void KeyCommandsTest::goToLine() {
     QCOMPARE(form->Memo->caretPosition(), expectedCaret);
     if (expectedCaret != 5)
         QCOMPARE(form->Memo->selectionLength(), 0);
+}
+
+// The box is open while a file loads (the window takes Ctrl+G then) and the load ends before
+// the number is given: the number counts in the document loaded, which has fewer lines.
+void KeyCommandsTest::goToLineWhileALoadEnds() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.txt");
+    QVERIFY(writeBytes(path, "one\r\ntwo"));
+    auto form = makeForm("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+    QVERIFY(form);
+    form->OpenFile(path);
+    QVERIFY(form->isLoading());
+    ModalDriver dialogs;
+    bool loaded = false;
+    QString opened;
+    dialogs.expect([&](QWidget* w) {
+        auto* box = qobject_cast<QInputDialog*>(w);
+        QVERIFY(box);
+        opened = box->labelText();
+        QDeadlineTimer deadline(10000);
+        while (form->isLoading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        loaded = !form->isLoading();
+        box->setTextValue(QStringLiteral("7"));
+        box->accept();
+    });
+    key(*form, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(dialogs.unexpected(), QString());
+    QCOMPARE(opened, QStringLiteral("Line number (1 to 8)")); // asked while the old text showed
+    QVERIFY(loaded);
+    QCOMPARE(bytesOf(*form), QByteArray("one\r\ntwo"));
+    QCOMPARE(form->Memo->caretPosition(), 5); // the last line's start
 }
 
 void KeyCommandsTest::lineFromText_data() {
