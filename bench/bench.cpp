@@ -7,7 +7,7 @@
 //   load_vs_read_ratio_cold <= 1.15    the same, the file dropped from the page cache each time
 //   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
-//   save_vs_write_ratio <= 1.3         saving vs. a plain write of the same bytes
+//   save_vs_write_ratio <= 1.2         saving over a file vs. a plain write to a new one, synced
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 // Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
 #include "document.h"
@@ -32,6 +32,8 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -152,7 +154,11 @@ double plainReadMs(const QString& path) {
 
 // Writes the document's bytes over `path`; with `sync`, also waits until they are on disk,
 // as an atomic save must before it renames its file into place.
+// A plain write of the document's bytes to a new file, as a save makes one: an old file of the
+// name is removed first, and its blocks freed, before the clock starts.
 double plainWriteMs(const Document& doc, const QString& path, bool sync) {
+    QFile::remove(path);
+    ::sync();
     const auto start = Clock::now();
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -277,8 +283,25 @@ void benchEdit(Document& doc) {
         die("the edits were not all undone");
 }
 
-// Saving writes beside the target, syncs it to disk and renames it into place.
-// The fair plain write is synced too; the unsynced one is printed beside it.
+// A save over an existing file leaves the old one's blocks to be freed after it returns. Waits
+// until the folder's free space stops changing, so that the next timed step does not pay for
+// that freeing.
+void waitForFreeSpaceToSettle(const QString& dir) {
+    const QByteArray name = QFile::encodeName(dir);
+    fsblkcnt_t last = 0;
+    for (int stable = 0, turn = 0; stable < 3 && turn < 200; ++turn) {
+        struct statvfs fs {};
+        if (::statvfs(name.constData(), &fs) != 0)
+            return;
+        stable = fs.f_bfree == last ? stable + 1 : 0;
+        last = fs.f_bfree;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Saving writes beside the target, syncs it to disk and renames it into place. From the second
+// turn on it replaces the file the turn before saved, as saving an open document does. The
+// fair plain write is synced too; the unsynced one is printed beside it.
 void benchSave(const Document& doc, const QString& dir) {
     const QString plain = dir + "/plain.out";
     const QString saved = dir + "/saved.out";
@@ -294,6 +317,7 @@ void benchSave(const Document& doc, const QString& dir) {
         const auto start = Clock::now();
         saveDocument(doc, saved);
         saveMs = std::min(saveMs, msSince(start));
+        waitForFreeSpaceToSettle(dir);
     }
     QFile::remove(plain);
     if (QFile(saved).size() != doc.length())

@@ -83,6 +83,7 @@ private slots:
     void saveWhereFolderRefusesNewFile_data();
     void saveWhereFolderRefusesNewFile();
     void saveUnderTheLongestName();
+    void savesOverAFileLeaveNoDescriptorOpen();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -503,6 +504,32 @@ void DocumentFileTest::saveUnderTheLongestName() {
     saveDocument(doc, path(name));
     QCOMPARE(readFile(path(name)), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name.toLatin1()});
+}
+
+// A save over a file lets go of the old one after it returns (its blocks are freed then):
+// however many saves, no descriptor stays open for long, and a reader that had the old file
+// open still reads the old bytes.
+void DocumentFileTest::savesOverAFileLeaveNoDescriptorOpen() {
+    const auto openDescriptors = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
+    writeFile(path("doc.txt"), "old bytes");
+    const int reader = ::open(QFile::encodeName(path("doc.txt")).constData(), O_RDONLY);
+    QVERIFY(reader >= 0);
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        Document doc;
+        doc.insert(0, "save " + std::to_string(i));
+        saveDocument(doc, path("doc.txt"));
+        QCOMPARE(readFile(path("doc.txt")), QByteArray("save ") + QByteArray::number(i));
+    }
+    QTRY_COMPARE(openDescriptors(), before);
+    char old[16] = {};
+    QCOMPARE(::pread(reader, old, sizeof old, 0), ssize_t(9));
+    QCOMPARE(QByteArray(old), QByteArray("old bytes"));
+    struct stat st {};
+    QCOMPARE(::fstat(reader, &st), 0);
+    QCOMPARE(st.st_nlink, nlink_t(0));
+    ::close(reader);
+    QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{"doc.txt"});
 }
 
 QTEST_GUILESS_MAIN(DocumentFileTest)

@@ -10,6 +10,8 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,17 @@ int createBeside(const QByteArray& target, QByteArray* name) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// Closes `fd` on a thread of its own. Closing the last reference to a replaced file frees its
+// blocks, which for a file of a gigabyte takes about as long as a third of writing it anew: the
+// save is whole before that, so the user need not wait for it.
+void closeLater(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -121,9 +134,17 @@ bool FileReplacement::commit() {
     if (::close(fd) != 0 || !synced)
         return false;
     if (!temporary_.isEmpty()) {
-        if (::rename(temporary_.constData(), target_.constData()) != 0)
+        // Held open across the rename, the old file is freed when this is closed, not in the
+        // rename. (Non-blocking, should something other than a file have taken its place.)
+        const int old = openRetrying(target_.constData(), O_RDONLY | O_NONBLOCK);
+        if (::rename(temporary_.constData(), target_.constData()) != 0) {
+            if (old >= 0)
+                ::close(old);
             return false;
+        }
         temporary_.clear();
+        if (old >= 0)
+            closeLater(old);
     }
     failed_ = false;
     return true;
