@@ -649,7 +649,8 @@ void TForm1::MemoSelectionChange() {
 // probe. Pending events run in the middle, so a command may run nested inside a tick (Qt
 // never starts this timer's handler again from inside itself, so a nested tick does not).
 // Once Paste is enabled nothing can disable it, so what the clipboard holds can change
-// nothing any more: from then on a tick reads nothing from it.
+// nothing any more: from then on a tick reads nothing from it. A copy made by the editor stays
+// bytes in the probe (see HiddenEdit), so a tick never makes its text.
 void TForm1::Timer1Timer() {
     Memo1->clear();
     QCoreApplication::processEvents();
@@ -657,7 +658,7 @@ void TForm1::Timer1Timer() {
         return;
     Memo1->paste();
     // Any text at all is at least one line.
-    if (!Memo1->text().isEmpty() && !Paste1->isEnabled()) {
+    if (!Memo1->isEmpty() && !Paste1->isEnabled()) {
         Paste1->setEnabled(true);
         Paste2->setEnabled(true);
     }

@@ -3,6 +3,8 @@
 // clipboard what it holds.
 #pragma once
 
+#include "bytesnapshot.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,6 +12,11 @@
 // it keeps the text as one string with a selection and lays nothing out: the clipboard's text
 // passes through exactly as it was (any Unicode), and taking in 100 MB costs a shared copy,
 // not a layout.
+//
+// Text that the editor copied is not made at all: a paste over the whole content keeps the
+// clipboard's snapshot of the bytes instead, and copying all of it back offers the same text
+// made from the same snapshot. So the poller's probe and Delete's stash cost nothing, however
+// large the copy; the text is made only when something needs it as text.
 class HiddenEdit : public QObject {
     Q_OBJECT
 public:
@@ -22,11 +29,18 @@ public:
     // The selection goes to the clipboard as plain text; nothing happens when it is empty.
     void copy() const;
 
-    const QString& text() const { return Text; }
-    qsizetype selectionLength() const { return SelEnd - SelStart; }
+    bool isEmpty() const { return Bytes.empty() && Text.isEmpty(); }
+    QString text() const;
 
 private:
+    // Makes the text of a snapshot held, before an edit that needs it.
+    void makeText();
+
     QString Text;
     qsizetype SelStart = 0; // the selection is [SelStart, SelEnd); the caret is at SelEnd
     qsizetype SelEnd = 0;
+    // Or, instead of Text, the editor's bytes whose text the edit holds; either all of it is
+    // selected or nothing (the caret at its end).
+    ByteSnapshot Bytes;
+    bool BytesSelected = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -219,6 +220,11 @@ private slots:
     void insertOwnBytes();
     void randomEdits_data();
     void randomEdits();
+    void snapshotSharesOrCopies_data();
+    void snapshotSharesOrCopies();
+    void snapshotStaysAsTaken_data();
+    void snapshotStaysAsTaken();
+    void snapshotsStayThroughRandomEdits();
 };
 
 void DocumentTest::emptyDocument() {
@@ -693,6 +699,150 @@ void DocumentTest::randomEdits() {
     }
     QVERIFY(!doc.canUndo());
     QCOMPARE(mismatch(doc, ref, everyPosition), QString());
+}
+
+// --- Snapshots
+
+// A snapshot shares the document's buffers when that is cheap, and copies its bytes when it
+// would hold much more memory than they take, or be a long list of tiny runs.
+void DocumentTest::snapshotSharesOrCopies_data() {
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("shares");
+    QStringList scattered;
+    for (int pos = 400; pos > 0; pos -= 10)
+        scattered << "t" << QString("i%1:#").arg(pos);
+    // clang-format off
+    QTest::newRow("a whole loaded document") << 1000 << QStringList{} << 0   << 1000 << true;
+    QTest::newRow("most of it")              << 1000 << QStringList{} << 50  << 900  << true;
+    QTest::newRow("a small part of it")      << 1000 << QStringList{} << 100 << 200  << false;
+    QTest::newRow("nothing")                 << 1000 << QStringList{} << 500 << 0    << false;
+    QTest::newRow("loaded and added bytes")  << 100  << QStringList{"i50:" + QString(100, 'n')} << 0 << 200 << true;
+    QTest::newRow("only added bytes")        << 1000 << QStringList{"i500:" + QString(100, 'n')} << 500 << 100 << true;
+    QTest::newRow("many tiny pieces")        << 400  << scattered << 0 << 440 << false;
+    // clang-format on
+}
+
+void DocumentTest::snapshotSharesOrCopies() {
+    QFETCH(int, loaded);
+    QFETCH(QStringList, script);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(bool, shares);
+    std::mt19937 rng(7);
+    Document doc = fromBytes(randomBytes(rng, std::size_t(loaded)));
+    QCOMPARE(runScript(doc, script), QString());
+    const ByteSnapshot snap = doc.snapshot(start, count);
+    QCOMPARE(snap.sharesStorage(), shares);
+    QCOMPARE(snap.length(), Position(count));
+    QCOMPARE(snap.bytes(), doc.text(start, count));
+    Position inRuns = 0;
+    for (const std::string_view run : snap.runs()) {
+        QVERIFY(!run.empty());
+        inRuns += Position(run.size());
+    }
+    QCOMPARE(inRuns, Position(count));
+}
+
+// Whatever happens to the document after a snapshot of all of it (40 loaded bytes, then
+// 120 inserted ones) was taken, the snapshot keeps showing the bytes it was taken of.
+void DocumentTest::snapshotStaysAsTaken_data() {
+    QTest::addColumn<QStringList>("after"); // a script; "u" undoes, "new" replaces the document
+    const QString other = QString(120, 'z');
+    // clang-format off
+    QTest::newRow("its added bytes erased, others typed in")
+        << QStringList{"e40:120", "t", "i40:" + other};
+    QTest::newRow("its added bytes undone, others inserted")
+        << QStringList{"u", "i40:" + other};
+    QTest::newRow("added bytes grow past the buffer")
+        << QStringList{"i0:" + QString(5000, 'g'), "i5000:" + other};
+    QTest::newRow("all erased, both edits undone, new bytes")
+        << QStringList{"e0:160", "u", "u", "i0:" + other};
+    QTest::newRow("history cleared, all erased, new bytes")
+        << QStringList{"c", "e0:160", "i0:" + other};
+    QTest::newRow("document replaced") << QStringList{"new", "i0:" + other};
+    QTest::newRow("document destroyed") << QStringList{"destroy"};
+    // clang-format on
+}
+
+void DocumentTest::snapshotStaysAsTaken() {
+    QFETCH(QStringList, after);
+    auto doc = std::make_unique<Document>(fromBytes(std::string(40, 'o')));
+    QCOMPARE(runScript(*doc, {"i40:" + QString(120, 'a')}), QString());
+    const std::string taken = doc->bytes();
+    const ByteSnapshot snap = doc->snapshot(0, doc->length());
+    QVERIFY(snap.sharesStorage()); // else this tests a copy
+    QCOMPARE(snap.runs().size(), std::size_t(2));
+    for (const QString& op : after) {
+        if (op == "u")
+            doc->undo();
+        else if (op == "c")
+            doc->clearUndoHistory();
+        else if (op == "new")
+            *doc = fromBytes("replacement");
+        else if (op == "destroy")
+            doc.reset();
+        else
+            QCOMPARE(runScript(*doc, {op}), QString());
+        QCOMPARE(snap.bytes(), taken);
+    }
+    if (doc)
+        QVERIFY(doc->check());
+}
+
+// Random edits, undos and redos with snapshots of random ranges taken on the way; each one
+// must keep showing the bytes it was taken of.
+void DocumentTest::snapshotsStayThroughRandomEdits() {
+    std::mt19937 rng(11);
+    std::string ref = randomBytes(rng, 3000);
+    Document doc = fromBytes(ref);
+    const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
+    struct Taken {
+        ByteSnapshot snap;
+        std::string bytes;
+    };
+    std::vector<Taken> taken;
+    int shared = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned kind = rng() % 8;
+        if (kind <= 1) { // a paste, now and then a large one
+            doc.endTypingRun();
+            const Position pos = below(doc.length() + 1);
+            doc.insert(pos, randomBytes(rng, rng() % 8 == 0 ? 2000 : 1 + rng() % 60));
+        } else if (kind == 2 && doc.length() > 0) {
+            doc.endTypingRun();
+            const Position pos = below(doc.length());
+            doc.erase(pos, 1 + below(rng() % 8 == 0 ? 1500 : 40));
+        } else if (kind == 3) { // typing, then Backspace over some of it
+            doc.endTypingRun();
+            Position pos = below(doc.length() + 1);
+            for (int i = 1 + rng() % 40; i > 0; --i)
+                doc.insert(pos++, randomBytes(rng, 1));
+            doc.endTypingRun();
+            for (int i = 1 + rng() % 40; i > 0 && pos > 0; --i)
+                doc.erase(--pos, 1);
+        } else if (kind <= 5) {
+            doc.undo();
+        } else {
+            doc.redo();
+        }
+        if (step % 15 == 0) { // most of the document, or a few bytes of it
+            const Position start = below(doc.length() / 4 + 1);
+            const Position count =
+                rng() % 4 == 0 ? below(50) : doc.length() - start - below(doc.length() / 8 + 1);
+            taken.push_back({doc.snapshot(start, count), doc.text(start, count)});
+            shared += taken.back().snap.sharesStorage();
+            if (taken.size() > 12)
+                taken.erase(taken.begin());
+        }
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            QVERIFY2(taken[i].snap.bytes() == taken[i].bytes,
+                     qPrintable(QString("step %1: snapshot %2 changed").arg(step).arg(i)));
+    }
+    QVERIFY(doc.check());
+    QVERIFY2(shared > 20, "too few snapshots shared the buffers to test that");
 }
 
 QTEST_APPLESS_MAIN(DocumentTest)

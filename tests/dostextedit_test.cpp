@@ -1,6 +1,9 @@
 // The editor control on the offscreen platform: keys, mouse, clipboard, undo grouping,
 // signals, painting through the glyph table, font sizes, word wrap, scrolling and printing.
+#include "clipboardtext.h"
+#include "document.h"
 #include "dosface.h"
+#include "dosglyphs.h"
 #include "dostextedit.h"
 #include "scrivoraerror.h"
 #include "vgafont.h"
@@ -80,6 +83,10 @@ private slots:
     void pasteMapsTextBack();
     void privateFormatRoundTripsAllBytes();
     void pasteWithoutTextDoesNothing();
+    void clipboardContentFormats_data();
+    void clipboardContentFormats();
+    void clipboardKeepsItsSnapshot_data();
+    void clipboardKeepsItsSnapshot();
 
     void undoGrouping();
     void clearIsUndoableAndLoadStartsFresh();
@@ -535,6 +542,147 @@ void DosTextEditTest::pasteWithoutTextDoesNothing() {
     QCOMPARE(edit->bytes(), "abc");
     QCOMPARE(edit->selectionLength(), 2);
     QCOMPARE(changed.count(), 0);
+}
+
+// What Copy puts on the clipboard offers the same formats, with the same data in each, as a
+// QMimeData given the text and the raw bytes outright (or the text alone, as Delete gives an
+// earlier copy back). The document is made of `parts`, the first loaded and each other one
+// added at the end, so that the snapshot is cut into runs where the parts meet.
+void DosTextEditTest::clipboardContentFormats_data() {
+    QTest::addColumn<QByteArrayList>("parts");
+    QTest::addColumn<QString>("text");
+    const QByteArray a(40, 'a');
+    const QByteArray b(40, 'b');
+    // Every byte as its character: each glyph through the text and through UTF-8.
+    QString everyGlyph;
+    for (int i = 0; i < 256; ++i)
+        everyGlyph += i == '\r' || i == '\n' ? QChar(u'\n')
+                      : i == '\t'            ? QChar(u'\t')
+                                  : QChar(char16_t(dosglyphs::toUnicode(std::uint8_t(i))));
+    const std::string all = allBytes();
+    // clang-format off
+    QTest::newRow("ASCII") << QByteArrayList{"Hello, world"} << "Hello, world";
+    QTest::newRow("CR LF, LF, lone CR")
+        << QByteArrayList{"one\r\ntwo\nthree\rfour\r\r\n\n"} << "one\ntwo\nthree\nfour\n\n\n";
+    QTest::newRow("high bytes")
+        << QByteArrayList{"\x80\xB0\xC9\xCD\xFE\xFF"} << QString::fromUtf8("Ç░╔═■\u00A0");
+    QTest::newRow("NUL and control bytes")
+        << QByteArrayList{QByteArray("a\0b\x01\t", 5)} << QString::fromUtf8("a b☺\t");
+    QTest::newRow("empty") << QByteArrayList{} << "";
+    QTest::newRow("CR LF split between runs")
+        << QByteArrayList{a + "\r", "\n" + b} << QString(a) + "\n" + QString(b);
+    QTest::newRow("lone CR ending a run")
+        << QByteArrayList{a + "\r", b + "\r"} << QString(a) + "\n" + QString(b) + "\n";
+    QTest::newRow("every byte") << QByteArrayList{QByteArray(all.data(), 256)} << everyGlyph;
+    // clang-format on
+}
+
+void DosTextEditTest::clipboardContentFormats() {
+    using clipboardtext::ClipboardContent;
+    QFETCH(QByteArrayList, parts);
+    QFETCH(QString, text);
+    Document doc;
+    QByteArray bytes;
+    for (const QByteArray& part : parts) {
+        if (bytes.isEmpty()) {
+            auto loaded = std::make_unique<char[]>(std::size_t(part.size()));
+            std::copy(part.begin(), part.end(), loaded.get());
+            doc = Document(std::move(loaded), part.size());
+        } else {
+            doc.insert(doc.length(), std::string_view(part.constData(), std::size_t(part.size())));
+        }
+        bytes += part;
+    }
+    const ByteSnapshot snap = doc.snapshot(0, doc.length());
+    QCOMPARE(snap.runs().size(), std::size_t(parts.size())); // the runs meant, or none
+
+    const QString raw = DosTextEdit::clipboardMimeType();
+    for (const auto formats :
+         {ClipboardContent::Formats::TextAndBytes, ClipboardContent::Formats::TextOnly}) {
+        const ClipboardContent content(snap, formats);
+        QMimeData reference;
+        reference.setText(text);
+        if (formats == ClipboardContent::Formats::TextAndBytes)
+            reference.setData(raw, bytes);
+        QCOMPARE(content.formats(), reference.formats());
+        QCOMPARE(content.hasText(), reference.hasText());
+        QCOMPARE(content.text(), text);
+        for (const QString& format :
+             {QStringLiteral("text/plain"), raw, QStringLiteral("text/plain;charset=utf-8"),
+              QStringLiteral("text/html")}) {
+            QCOMPARE(content.hasFormat(format), reference.hasFormat(format));
+            QCOMPARE(content.data(format), reference.data(format));
+        }
+    }
+}
+
+// The clipboard keeps what was copied, byte for byte, whatever becomes of the document it
+// came from; and pasting it gives those bytes exactly, in one editor or another.
+void DosTextEditTest::clipboardKeepsItsSnapshot_data() {
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("typedInside"); // typed bytes cut the copy into several runs
+    for (const bool typed : {false, true}) {
+        const char* runs = typed ? ", several runs" : ", one run";
+        for (const char* after : {"typed over", "typed over and undone", "all deleted",
+                                  "other bytes set", "a file loaded", "editor destroyed"})
+            QTest::newRow(qPrintable(QString(after) + runs)) << QString(after) << typed;
+    }
+}
+
+void DosTextEditTest::clipboardKeepsItsSnapshot() {
+    QFETCH(QString, after);
+    QFETCH(bool, typedInside);
+    const std::string all = allBytes();
+    edit->setBytes(all + all + all + all);
+    if (typedInside) {
+        edit->setSelection(500, 500);
+        typeText(edit.get(), QString(40, QChar(u'\u2592'))); // byte 0xB1
+    }
+    const std::string before = edit->bytes();
+    const Position length = Position(before.size()) - 16;
+    edit->setSelection(8, 8 + length);
+    edit->copy();
+    const auto* content = qobject_cast<const clipboardtext::ClipboardContent*>(
+        QGuiApplication::clipboard()->mimeData());
+    QVERIFY(content);
+    QVERIFY(content->bytes().sharesStorage()); // else this tests a copy
+    QCOMPARE(content->bytes().runs().size(), std::size_t(typedInside ? 3 : 1));
+    const QByteArray copied(before.data() + 8, qsizetype(length));
+    const QString text = QGuiApplication::clipboard()->text();
+
+    QTemporaryDir dir;
+    if (after.startsWith("typed over")) {
+        typeText(edit.get(), "Q");
+        if (after.endsWith("undone"))
+            edit->undo();
+    } else if (after == "all deleted") {
+        edit->selectAll();
+        QTest::keyClick(edit.get(), Qt::Key_Delete);
+        QCOMPARE(edit->bytes(), std::string());
+    } else if (after == "other bytes set") {
+        edit->setBytes(std::string(2000, 'x'));
+    } else if (after == "a file loaded") {
+        QFile f(dir.filePath("other.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3000, 'y')) == 3000);
+        f.close();
+        edit->loadFile(f.fileName());
+    } else {
+        edit.reset();
+    }
+
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(mime->data(DosTextEdit::clipboardMimeType()), copied);
+    QCOMPARE(mime->text(), text);
+    DosTextEdit other;
+    other.setBytes("[xyz]");
+    other.setSelection(1, 4);
+    other.paste();
+    QCOMPARE(QByteArray::fromStdString(other.bytes()), "[" + copied + "]");
+    if (edit) { // and back into the editor it came from, over its selection
+        edit->selectAll();
+        edit->paste();
+        QCOMPARE(QByteArray::fromStdString(edit->bytes()), copied);
+    }
 }
 
 // --- Undo

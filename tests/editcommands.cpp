@@ -4,6 +4,7 @@
 // poller's first ticks; commands run nested inside a tick; the entries following the
 // editor's change and selection; and which keys the menu takes and which reach the editor.
 #include "Unit1a.h"
+#include "clipboardtext.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -69,6 +70,23 @@ QString pasteEntriesDiffer(const TForm1& f, bool enabled) {
 }
 
 const QByteArray sample = "Hello brave world";
+
+// The editor's own copy of some bytes, as Copy leaves it on the clipboard, counting the
+// times any format is asked of it.
+class CountingContent : public clipboardtext::ClipboardContent {
+public:
+    CountingContent(std::string_view bytes, int* asked)
+        : ClipboardContent(ByteSnapshot(bytes)), asked_(asked) {}
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        ++*asked_;
+        return ClipboardContent::retrieveData(mimeType, type);
+    }
+
+private:
+    int* asked_;
+};
 
 } // namespace
 
@@ -185,6 +203,30 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
         QCOMPARE(form->Memo3->text(), QString());
+    }
+
+    // The editor's own copy passes through the probe and the stash as its bytes: neither a
+    // tick nor Delete makes its text, however large it is; Delete gives it back as text only.
+    void ownCopyPassesThroughAsBytes() {
+        auto form = makeForm();
+        int asked = 0;
+        const QString text = QString::fromUtf8("copied ░\nbytes");
+        QGuiApplication::clipboard()->setMimeData(
+            new CountingContent("copied \xB0\r\nbytes", &asked));
+
+        form->dispatch(&TForm1::Timer1Timer);
+        QCOMPARE(pasteEntriesDiffer(*form, true), QString());
+        form->Delete1->trigger();
+        QCOMPARE(asked, 0);
+
+        QCOMPARE(bytesOf(*form), QByteArray("Hello world"));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(form->Memo1->text(), text); // the probe held the copy
+        QCOMPARE(form->Memo3->text(), QString());
+        form->Memo->setSelection(5, 5);
+        form->Paste1->trigger(); // the text, mapped back
+        QCOMPARE(bytesOf(*form), QByteArray("Hellocopied \xB0\r\nbytes world"));
     }
 
     // --- The poller

@@ -2,28 +2,74 @@
 
 #include "dosglyphs.h"
 
-#include <QMimeData>
-#include <QStringView>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
 
 namespace clipboardtext {
 
-QString toText(std::string_view bytes) {
-    QString text;
-    text.reserve(qsizetype(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = std::uint8_t(bytes[i]);
-        if (b == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            text.append(QLatin1Char('\n'));
-        } else if (b == '\n' || b == '\t') {
-            text.append(QLatin1Char(char(b)));
-        } else {
-            // Every DOS glyph lies in the Basic Multilingual Plane.
-            text.append(QChar(char16_t(dosglyphs::toUnicode(b))));
+namespace {
+
+// Calls `emit` with each character of the text of `runs` (see toText), in order.
+template <class Put>
+void forEachCharacter(const std::vector<std::string_view>& runs, Put&& put) {
+    bool afterCR = false;
+    for (const std::string_view run : runs) {
+        for (const char c : run) {
+            const auto b = std::uint8_t(c);
+            if (b == '\n' && afterCR) { // the second half of a CR LF
+                afterCR = false;
+                continue;
+            }
+            afterCR = b == '\r';
+            if (b == '\r' || b == '\n')
+                put(u'\n');
+            else if (b == '\t')
+                put(u'\t');
+            else // every DOS glyph lies in the Basic Multilingual Plane
+                put(char16_t(dosglyphs::toUnicode(b)));
         }
     }
+}
+
+int utf8Length(char16_t ch) {
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+}
+
+} // namespace
+
+QString toText(const ByteSnapshot& bytes) {
+    // At most one character per byte: written in place, then cut to what was written.
+    QString text(qsizetype(bytes.length()), Qt::Uninitialized);
+    QChar* out = text.data();
+    forEachCharacter(bytes.runs(), [&out](char16_t ch) { *out++ = QChar(ch); });
+    text.truncate(out - text.constData());
     return text;
+}
+
+QByteArray toUtf8(const ByteSnapshot& bytes) {
+    qsizetype length = 0;
+    forEachCharacter(bytes.runs(), [&length](char16_t ch) { length += utf8Length(ch); });
+    QByteArray utf8(length, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(utf8.data());
+    forEachCharacter(bytes.runs(), [&out](char16_t ch) {
+        switch (utf8Length(ch)) {
+        case 1:
+            *out++ = static_cast<unsigned char>(ch);
+            break;
+        case 2:
+            *out++ = static_cast<unsigned char>(0xC0 | (ch >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+            break;
+        default:
+            *out++ = static_cast<unsigned char>(0xE0 | (ch >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+            break;
+        }
+    });
+    return utf8;
 }
 
 std::string fromText(const QString& text, std::string_view lineBreak) {
@@ -53,11 +99,38 @@ std::string fromText(const QString& text, std::string_view lineBreak) {
     return bytes;
 }
 
-QMimeData* toMimeData(const QByteArray& bytes) {
-    auto* mime = new QMimeData;
-    mime->setText(toText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
-    mime->setData(QString::fromLatin1(kMimeType), bytes);
-    return mime;
+// --- ClipboardContent
+
+ClipboardContent::ClipboardContent(ByteSnapshot bytes, Formats formats)
+    : bytes_(std::move(bytes)), formats_(formats) {}
+
+// The formats, in the order a QMimeData given the text and then the raw bytes lists them.
+QStringList ClipboardContent::formats() const {
+    QStringList list{QStringLiteral("text/plain")};
+    if (hasRawBytes())
+        list.append(QString::fromLatin1(kMimeType));
+    return list;
+}
+
+bool ClipboardContent::hasFormat(const QString& mimeType) const {
+    return mimeType == QLatin1String("text/plain") ||
+           (hasRawBytes() && mimeType == QLatin1String(kMimeType));
+}
+
+// The text is made in the form asked for: another program over X11 asks for bytes (UTF-8),
+// a paste here for a string.
+QVariant ClipboardContent::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType == QLatin1String("text/plain")) {
+        if (type.id() == QMetaType::QByteArray)
+            return toUtf8(bytes_);
+        return toText(bytes_);
+    }
+    if (hasRawBytes() && mimeType == QLatin1String(kMimeType)) {
+        QByteArray raw(qsizetype(bytes_.length()), Qt::Uninitialized);
+        bytes_.copy(raw.data());
+        return raw;
+    }
+    return {};
 }
 
 QByteArray fromMimeData(const QMimeData& mime, std::string_view lineBreak) {

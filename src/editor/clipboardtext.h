@@ -3,13 +3,14 @@
 // which travel unchanged between Scrivora windows.
 #pragma once
 
+#include "bytesnapshot.h"
+
 #include <QByteArray>
+#include <QMimeData>
 #include <QString>
 
 #include <string>
 #include <string_view>
-
-class QMimeData;
 
 namespace clipboardtext {
 
@@ -17,15 +18,40 @@ namespace clipboardtext {
 inline constexpr char kMimeType[] = "application/x-scrivora-bytes";
 
 // Each byte as its glyph's character; every line break (CR LF, LF, lone CR) as "\n", TAB as
-// "\t", NUL as a blank.
+// "\t", NUL as a blank. A CR LF split between two runs is still one break.
+QString toText(const ByteSnapshot& bytes);
 QString toText(std::string_view bytes);
+// The same text in UTF-8, made straight from the bytes.
+QByteArray toUtf8(const ByteSnapshot& bytes);
 
 // Text to bytes: "\r\n", "\n" and "\r" become `lineBreak`, "\t" a TAB byte, every other
 // character its DOS byte, or "?" when it has none.
 std::string fromText(const QString& text, std::string_view lineBreak);
 
-// A clipboard content holding `bytes` in both formats.
-QMimeData* toMimeData(const QByteArray& bytes);
+// What Copy and Cut put on the clipboard: a snapshot of the selected bytes, offered as the
+// text and as the raw bytes, or as the text alone. Each format is made from the snapshot
+// only when it is asked for, by another program through the clipboard or by a paste here,
+// and is not kept: a copy of 1 GiB costs nothing until it is pasted, and then only for as
+// long as the paste takes.
+class ClipboardContent : public QMimeData {
+    Q_OBJECT
+public:
+    enum class Formats { TextAndBytes, TextOnly };
+    explicit ClipboardContent(ByteSnapshot bytes, Formats formats = Formats::TextAndBytes);
+
+    const ByteSnapshot& bytes() const { return bytes_; }
+    bool hasRawBytes() const { return formats_ == Formats::TextAndBytes; }
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    ByteSnapshot bytes_;
+    Formats formats_;
+};
 
 // The bytes a paste of `mime` inserts: its raw bytes when it has them, else its text through
 // fromText(). Empty when it has neither.

@@ -204,6 +204,12 @@ std::string Document::text(Position start, Position count) const {
     return s;
 }
 
+ByteSnapshot Document::snapshot(Position start, Position count) const {
+    if (start < 0 || start > length())
+        throw std::out_of_range("Document::snapshot");
+    return d->pieces.snapshot(start, std::clamp<Position>(count, 0, length() - start));
+}
+
 std::string Document::bytes() const {
     return text(0, length());
 }

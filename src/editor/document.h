@@ -3,6 +3,7 @@
 // convention. Plain C++: no Qt.
 #pragma once
 
+#include "bytesnapshot.h"
 #include "position.h"
 
 #include <cstdint>
@@ -51,6 +52,10 @@ public:
     void copy(Position start, Position count, char* out) const;
     std::string text(Position start, Position count) const;
     std::string bytes() const; // the whole document
+    // The `count` bytes from `start` on (cut at the end), frozen, without copying them when
+    // they are a large part of the document: what Copy puts on the clipboard. It stays the
+    // same whatever happens to the document afterwards, its destruction included.
+    ByteSnapshot snapshot(Position start, Position count) const;
     // The bytes from `pos` on that are stored in one piece: at least one byte for
     // 0 <= pos < length(), none otherwise. Valid until the next change of the document.
     // Walking a document chunk by chunk reads it without copying (saving, searching).

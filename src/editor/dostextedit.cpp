@@ -62,8 +62,8 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
     if (!typing)
         doc.endTypingRun();
     const std::uint64_t revision = doc.revision();
-    const Change change = overtyping ? doc.overtype(start, length, bytes)
-                                     : doc.replace(start, length, bytes);
+    const Change change =
+        overtyping ? doc.overtype(start, length, bytes) : doc.replace(start, length, bytes);
     if (!typing)
         doc.endTypingRun();
     caret = anchor = start + Position(bytes.size());
@@ -227,17 +227,23 @@ void DosTextEdit::cut() {
 void DosTextEdit::copy() const {
     if (d->caret == d->anchor)
         return;
-    // The selection is copied once, straight into the buffer the clipboard keeps.
+    // A snapshot, not a copy: the clipboard makes its formats from it when they are asked for.
     const Position n = d->selEnd() - d->selStart();
-    QByteArray bytes(qsizetype(n), Qt::Uninitialized);
-    d->doc.copy(d->selStart(), n, bytes.data());
-    QGuiApplication::clipboard()->setMimeData(clipboardtext::toMimeData(bytes));
+    QGuiApplication::clipboard()->setMimeData(
+        new clipboardtext::ClipboardContent(d->doc.snapshot(d->selStart(), n)));
 }
 
 void DosTextEdit::paste() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return;
+    // Bytes copied here that lie in one run go in straight from the snapshot.
+    const auto* own = qobject_cast<const clipboardtext::ClipboardContent*>(mime);
+    if (own && own->hasRawBytes() && own->bytes().runs().size() == 1) {
+        const ByteSnapshot bytes = own->bytes(); // held here, whatever the clipboard does
+        d->replaceSelection(bytes.runs().front(), false);
+        return;
+    }
     const QByteArray bytes = clipboardtext::fromMimeData(*mime, d->doc.lineBreakBytes());
     if (!bytes.isEmpty())
         d->replaceSelection(std::string_view(bytes.constData(), std::size_t(bytes.size())), false);

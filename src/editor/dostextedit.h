@@ -41,9 +41,10 @@ public:
     // --- Editing commands
     void undo();
     void redo();
-    // Cut and copy put the selection on the clipboard twice: as text/plain (each byte as its
-    // glyph, line breaks as "\n") and as the raw bytes (clipboardMimeType()). Without a
-    // selection they do nothing.
+    // Cut and copy put the selection on the clipboard in two formats: as text/plain (each byte
+    // as its glyph, line breaks as "\n") and as the raw bytes (clipboardMimeType()). The
+    // clipboard keeps a snapshot of the bytes and makes each format only when it is asked
+    // for. Without a selection they do nothing.
     void cut();
     void copy() const;
     // Replaces the selection with the clipboard's raw bytes when present, else with its text

@@ -37,6 +37,40 @@ void PieceTable::copy(Position start, Position count, char* out) const {
     }
 }
 
+ByteSnapshot PieceTable::snapshot(Position start, Position count) const {
+    if (count <= 0)
+        return {};
+    auto data = std::make_shared<ByteSnapshot::Data>();
+    data->length = count;
+    // Pieces of a few bytes each would cost more as runs than as bytes.
+    constexpr Position kMinAverageRun = 32;
+    bool inOriginal = false, inAdd = false;
+    for (Position pos = start, end = start + count; pos < end;) {
+        if (Position(data->runs.size() + 1) * kMinAverageRun > count) {
+            data->runs.clear();
+            break;
+        }
+        std::string_view c = chunk(pos);
+        c = c.substr(0, std::size_t(std::min(end - pos, Position(c.size()))));
+        (mayMove(c.data()) ? inAdd : inOriginal) = true;
+        data->runs.push_back(c);
+        pos += Position(c.size());
+    }
+    const Position held = (inOriginal ? originalSize_ : 0) + (inAdd ? addCapacity_ : 0);
+    if (!data->runs.empty() && count * 4 >= held) {
+        if (inOriginal)
+            data->owners.push_back(original_);
+        if (inAdd)
+            data->owners.push_back(add_);
+    } else {
+        data->runs.clear();
+        data->own.resize(std::size_t(count));
+        copy(start, count, data->own.data());
+        data->runs.push_back(data->own);
+    }
+    return ByteSnapshot(std::move(data));
+}
+
 std::string_view PieceTable::chunk(Position pos) const {
     if (pos < 0 || pos >= length())
         return {};
@@ -63,24 +97,40 @@ void PieceTable::insert(Position pos, std::string_view bytes) {
     const Position count = Position(bytes.size());
     if (count == 0)
         return;
-    const Position addEnd = kAdd + Position(add_.size());
+    const Position addEnd = kAdd + addSize_;
     // Typing: the piece that ends at `pos` was the last thing appended, so it just grows.
     if (pos > 0) {
         const Position i = pieceIndex(pos - 1);
         if (starts_.positionFromPartition(i + 1) == pos &&
             sources_.valueAt(i) + pieceLength(i) == addEnd) {
-            add_.append(bytes);
+            append(bytes);
             starts_.insertText(i, count);
             return;
         }
     }
     starts_.reserveExtra(2);
     sources_.reserveExtra(2);
-    add_.append(bytes);
+    append(bytes);
     const Position i = split(pos);
     starts_.insertPartition(i, pos);
     sources_.insert(i, addEnd);
     starts_.insertText(i, count);
+}
+
+void PieceTable::append(std::string_view bytes) {
+    const Position count = Position(bytes.size());
+    if (addSize_ + count <= addCapacity_) {
+        std::memcpy(add_.get() + addSize_, bytes.data(), bytes.size());
+    } else {
+        const Position capacity = std::max(addSize_ + count, 2 * addCapacity_);
+        auto bigger = std::make_shared_for_overwrite<char[]>(std::size_t(capacity));
+        if (addSize_ > 0)
+            std::memcpy(bigger.get(), add_.get(), std::size_t(addSize_));
+        std::memcpy(bigger.get() + addSize_, bytes.data(), bytes.size());
+        add_ = std::move(bigger); // the old buffer goes now, or with the last snapshot of it
+        addCapacity_ = capacity;
+    }
+    addSize_ += count;
 }
 
 void PieceTable::removePiece(Position i) {
@@ -96,10 +146,11 @@ void PieceTable::erase(Position pos, Position count) {
     const Position a = split(pos);
     const Position b = split(pos + count);
     // Bytes at the very end of the add buffer are referred to by no other piece: give the
-    // room back, so that typing after a Backspace extends the same piece again.
+    // room back, so that typing after a Backspace extends the same piece again. Not while a
+    // snapshot shares the buffer: the next insert would write over bytes it still shows.
     const Position last = b - 1;
-    if (sources_.valueAt(last) + pieceLength(last) == kAdd + Position(add_.size()))
-        add_.resize(add_.size() - std::size_t(pieceLength(last)));
+    if (sources_.valueAt(last) + pieceLength(last) == kAdd + addSize_ && add_.use_count() == 1)
+        addSize_ -= pieceLength(last);
     // Merge pieces a..b-1 into piece a, shrink it to nothing, then drop it.
     starts_.removePartitions(a + 1, last - a);
     sources_.erase(a + 1, last - a);
@@ -118,7 +169,7 @@ bool PieceTable::check() const {
     for (Position i = 0; i < starts_.partitions(); ++i) {
         const Position src = sources_.valueAt(i);
         const Position len = pieceLength(i);
-        const bool inAdd = src >= kAdd && src - kAdd + len <= Position(add_.size());
+        const bool inAdd = src >= kAdd && src - kAdd + len <= addSize_;
         const bool inOriginal = src >= 0 && src + len <= originalSize_;
         if (!inAdd && !inOriginal)
             return false;

@@ -1,13 +1,20 @@
 // The document's bytes as a piece table: the bytes read from the file stay where the read put
 // them (the original buffer, never written again), every inserted byte is appended to one
 // add buffer, and the document is the sequence of pieces, each a run of one of the two.
+//
+// Both buffers are shared with the snapshots taken of them, so a snapshot needs no copy.
+// That holds because no byte a piece has ever named is written again while a snapshot may
+// see it: the original buffer is never written, the add buffer only grows at its end (into a
+// new buffer when it is full; the old one lives on while a snapshot holds it), and the one
+// place that takes room back, an erase of the add buffer's last bytes, does so only while no
+// snapshot shares the buffer.
 #pragma once
 
-#include "position.h"
+#include "bytesnapshot.h"
 #include "partitioning.h"
+#include "position.h"
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 class PieceTable {
@@ -26,8 +33,12 @@ public:
 
     // Whether `p` points into storage that an edit may move (the add buffer).
     bool mayMove(const char* p) const {
-        return !add_.empty() && p >= add_.data() && p < add_.data() + add_.size();
+        return addSize_ > 0 && p >= add_.get() && p < add_.get() + addSize_;
     }
+    // The `count` bytes from `start` on (a valid range), frozen. A selection that is small
+    // next to the buffers it lies in, or cut into many small pieces, is copied instead, so
+    // that a snapshot never holds much more memory than a copy of its bytes would.
+    ByteSnapshot snapshot(Position start, Position count) const;
 
     // Both expect a valid range. An insert only needs memory for its bytes and for up to
     // two new pieces; it reserves both first, so a failure leaves the table unchanged.
@@ -41,7 +52,7 @@ private:
     // from kAdd on into the add buffer.
     static constexpr Position kAdd = Position(1) << 62;
     const char* source(Position src) const {
-        return src >= kAdd ? add_.data() + (src - kAdd) : original_.get() + src;
+        return src >= kAdd ? add_.get() + (src - kAdd) : original_.get() + src;
     }
     Position pieceLength(Position i) const {
         return starts_.positionFromPartition(i + 1) - starts_.positionFromPartition(i);
@@ -49,10 +60,14 @@ private:
     Position pieceIndex(Position pos) const;
     Position split(Position pos);
     void removePiece(Position i);
+    // Appends to the add buffer, moving it to a bigger one when it is full.
+    void append(std::string_view bytes);
 
-    std::unique_ptr<char[]> original_;
+    std::shared_ptr<const char[]> original_;
     Position originalSize_ = 0;
-    std::string add_;
+    std::shared_ptr<char[]> add_;
+    Position addSize_ = 0;
+    Position addCapacity_ = 0;
     Partitioning starts_;
     GapVector<Position> sources_;
     mutable Position hint_ = 0; // the piece found last: reading runs forward through pieces
