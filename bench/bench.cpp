@@ -9,7 +9,10 @@
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
 //   save_vs_write_ratio <= 1.2         saving over a file vs. a plain write to a new one, synced
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
+//   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
+//   delete_all_peak_rss_over_file_ratio <= 2.2 (+ 64 MiB)  Select All + Delete
 // Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
+#include "clipboardbench.h"
 #include "document.h"
 #include "documentfile.h"
 #include "editorbench.h"
@@ -355,6 +358,7 @@ int main(int argc, char** argv) {
         generateLines(linesFile, fileBytes);
 
         benchModel(linesFile, fileBytes, dir.path());
+        runClipboardBench(linesFile);
 
         const QString longLineFile = dir.filePath("longline.txt");
         generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));

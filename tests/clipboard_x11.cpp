@@ -228,6 +228,31 @@ private slots:
                      targets.constData());
         QCOMPARE(form.Memo3->text(), QString());
     }
+
+    // A copy of several megabytes reaches another program in both formats, each made only
+    // when it is asked for: the text as UTF-8, and the bytes exactly.
+    void largeCopyReadByXclip() {
+        QVERIFY(putWithXclip(Clip::Nothing));
+        TForm1 form({});
+        form.Timer1->stop();
+        std::string bytes;
+        QByteArray text;
+        for (int i = 0; bytes.size() < (3u << 20); ++i) {
+            bytes += std::to_string(i) + " \xB0\xB1\xB2 \x82\x01\r\n";
+            text += QByteArray::number(i) + " \u2591\u2592\u2593 \u00e9\u263a\n";
+        }
+        form.Memo->setBytes(bytes);
+        form.SelectAll1->trigger();
+        QVERIFY(pointAt(form));
+        form.Copy1->trigger();
+        const QByteArray readText = xclipRead("UTF8_STRING");
+        QVERIFY2(
+            readText == text,
+            qPrintable(QString("%1 bytes of text, not %2").arg(readText.size()).arg(text.size())));
+        const QByteArray readBytes = xclipRead(DosTextEdit::clipboardMimeType());
+        QVERIFY2(readBytes == QByteArray::fromStdString(bytes),
+                 qPrintable(QString("%1 bytes, not %2").arg(readBytes.size()).arg(bytes.size())));
+    }
 };
 
 int main(int argc, char** argv) {

@@ -1,0 +1,94 @@
+#include "clipboardbench.h"
+#include "figure.h"
+
+#include "Unit1a.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A field of /proc/self/status in MiB ("VmRSS:", "VmHWM:").
+double statusMib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string key(field);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Makes the present resident size the peak, so that the next peak is that of one step.
+bool resetPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Runs `step` on a fresh window holding the file (the clipboard empty, Paste still off) and
+// prints its peak resident size as `name`_peak_rss_mib and over the file; false when the
+// file did not load or the peak could not be reset.
+template <class Step>
+bool measure(const char* name, const QString& file, double goalFactor, Step step) {
+    QGuiApplication::clipboard()->clear();
+    const double fileMib = double(QFileInfo(file).size()) / (1 << 20);
+    TForm1 form({});
+    form.Timer1->stop(); // the step runs the ticks it wants
+    form.show();
+    form.Memo->loadFile(file);
+    QCoreApplication::processEvents();
+    if (form.Memo->document().length() != QFileInfo(file).size()) {
+        std::printf("clipboard_error: the file did not load\n");
+        return false;
+    }
+    if (!resetPeak()) {
+        std::printf("clipboard_error: cannot reset the peak resident size\n");
+        return false;
+    }
+    const double before = statusMib("VmRSS:");
+    step(form);
+    QCoreApplication::processEvents();
+    const double peak = statusMib("VmHWM:");
+    const std::string prefix(name);
+    figure((prefix + "_rss_before_mib").c_str(), before);
+    figure((prefix + "_peak_rss_mib").c_str(), peak);
+    figure((prefix + "_peak_rss_over_file_ratio").c_str(), peak / fileMib);
+    figure((prefix + "_peak_rss_goal_ratio").c_str(), (goalFactor * fileMib + 64) / fileMib);
+    return true;
+}
+
+void tick(TForm1& form, int times) {
+    for (int i = 0; i < times; ++i)
+        form.dispatch(&TForm1::Timer1Timer);
+}
+
+} // namespace
+
+void runClipboardBench(const QString& bigFile) {
+    const bool copied = measure("copy_all", bigFile, 1.2, [](TForm1& form) {
+        form.SelectAll1->trigger();
+        form.Copy1->trigger();
+        tick(form, 4);
+    });
+    if (!copied)
+        return;
+    measure("delete_all", bigFile, 2.2, [](TForm1& form) {
+        form.SelectAll1->trigger();
+        form.Delete1->trigger();
+        tick(form, 4); // Paste is off: the probe takes what Delete left on the clipboard
+        if (!form.Paste1->isEnabled() || form.Memo->document().length() != 0)
+            std::printf("clipboard_error: Delete did not leave the document on the clipboard\n");
+    });
+    QGuiApplication::clipboard()->clear();
+}
