@@ -11,9 +11,8 @@ namespace clipboardtext {
 
 namespace {
 
-// Calls `emit` with each character of the text of `runs` (see toText), in order.
-template <class Put>
-void forEachCharacter(const std::vector<std::string_view>& runs, Put&& put) {
+// Calls `put` with each character of the text of `runs` (see toText), in order.
+template <class Put> void forEachCharacter(const std::vector<std::string_view>& runs, Put&& put) {
     bool afterCR = false;
     for (const std::string_view run : runs) {
         for (const char c : run) {

@@ -62,8 +62,8 @@ void DosTextEdit::Private::replace(Position start, Position length, std::string_
     if (!typing)
         doc.endTypingRun();
     const std::uint64_t revision = doc.revision();
-    const Change change =
-        overtyping ? doc.overtype(start, length, bytes) : doc.replace(start, length, bytes);
+    const Change change = overtyping ? doc.overtype(start, length, bytes)
+                                     : doc.replace(start, length, bytes);
     if (!typing)
         doc.endTypingRun();
     caret = anchor = start + Position(bytes.size());

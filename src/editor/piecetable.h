@@ -35,9 +35,10 @@ public:
     bool mayMove(const char* p) const {
         return addSize_ > 0 && p >= add_.get() && p < add_.get() + addSize_;
     }
-    // The `count` bytes from `start` on (a valid range), frozen. A selection that is small
-    // next to the buffers it lies in, or cut into many small pieces, is copied instead, so
-    // that a snapshot never holds much more memory than a copy of its bytes would.
+    // The `count` bytes from `start` on (a valid range), frozen. They are copied instead when
+    // they are less than a quarter of the buffers they lie in (which the snapshot would keep
+    // alive after the document has gone), or pieces of 32 bytes or less on average, so that
+    // a snapshot never holds much more memory than a copy of its bytes.
     ByteSnapshot snapshot(Position start, Position count) const;
 
     // Both expect a valid range. An insert only needs memory for its bytes and for up to
