@@ -5,8 +5,8 @@
 // edit in the middle of a 1 GiB file right after loading copies half a gigabyte. A piece
 // table never moves the loaded bytes: they stay in the buffer the file was read into, new
 // bytes go to the end of an add buffer, and an edit only cuts or adds a piece or two. The
-// pieces' starts live in a partitioning (a gap vector with a pending step), so an edit next
-// to the last one is O(1) amortised and finding the piece of a position is a binary search;
+// pieces live in blocks with bases of their own (PieceList, see there), so an edit anywhere
+// costs a bounded amount of shifting and finding the piece of a position is a binary search;
 // a run of typing grows one piece instead of making new ones. Loading costs nothing beyond
 // the read itself and the scan for line ends, done block by block while the block is still
 // in the cache.

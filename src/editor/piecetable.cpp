@@ -7,23 +7,8 @@ PieceTable::PieceTable() = default;
 
 PieceTable::PieceTable(std::unique_ptr<char[]> original, Position size)
     : original_(std::move(original)), originalSize_(size) {
-    if (size > 0) {
-        starts_.insertPartition(1, 0); // body: 0 (the one piece), then the end
-        starts_.insertText(0, size);
-        sources_.insert(0, 0);
-    }
-}
-
-Position PieceTable::pieceIndex(Position pos) const {
-    const Position n = starts_.partitions();
-    Position h = hint_;
-    if (h < n && starts_.positionFromPartition(h) <= pos) {
-        if (pos < starts_.positionFromPartition(h + 1))
-            return h;
-        if (h + 1 < n && pos < starts_.positionFromPartition(h + 2))
-            return hint_ = h + 1;
-    }
-    return hint_ = starts_.partitionFromPosition(pos);
+    if (size > 0)
+        pieces_.insert(0, 0, size);
 }
 
 void PieceTable::copy(Position start, Position count, char* out) const {
@@ -74,23 +59,9 @@ ByteSnapshot PieceTable::snapshot(Position start, Position count) const {
 std::string_view PieceTable::chunk(Position pos) const {
     if (pos < 0 || pos >= length())
         return {};
-    const Position i = pieceIndex(pos);
-    const Position offset = pos - starts_.positionFromPartition(i);
-    return {source(sources_.valueAt(i)) + offset, std::size_t(pieceLength(i) - offset)};
-}
-
-// Makes `pos` the start of a piece by cutting the piece that holds it in two. Returns the
-// index of the piece that starts at `pos` (the piece count when pos is the end).
-Position PieceTable::split(Position pos) {
-    if (pos >= length())
-        return starts_.partitions();
-    const Position i = pieceIndex(pos);
-    const Position start = starts_.positionFromPartition(i);
-    if (start == pos)
-        return i;
-    starts_.insertPartition(i + 1, pos);
-    sources_.insert(i + 1, sources_.valueAt(i) + (pos - start));
-    return i + 1;
+    const PieceList::Piece p = pieces_.piece(pieces_.find(pos));
+    const Position offset = pos - p.start;
+    return {source(p.source) + offset, std::size_t(p.length - offset)};
 }
 
 void PieceTable::insert(Position pos, std::string_view bytes) {
@@ -100,21 +71,17 @@ void PieceTable::insert(Position pos, std::string_view bytes) {
     const Position addEnd = kAdd + addSize_;
     // Typing: the piece that ends at `pos` was the last thing appended, so it just grows.
     if (pos > 0) {
-        const Position i = pieceIndex(pos - 1);
-        if (starts_.positionFromPartition(i + 1) == pos &&
-            sources_.valueAt(i) + pieceLength(i) == addEnd) {
+        const Position i = pieces_.find(pos - 1);
+        const PieceList::Piece p = pieces_.piece(i);
+        if (p.start + p.length == pos && p.source + p.length == addEnd) {
             append(bytes);
-            starts_.insertText(i, count);
+            pieces_.grow(i, count);
             return;
         }
     }
-    starts_.reserveExtra(2);
-    sources_.reserveExtra(2);
+    pieces_.reserve(2);
     append(bytes);
-    const Position i = split(pos);
-    starts_.insertPartition(i, pos);
-    sources_.insert(i, addEnd);
-    starts_.insertText(i, count);
+    pieces_.insert(pieces_.cut(pos), addEnd, count);
 }
 
 void PieceTable::append(std::string_view bytes) {
@@ -133,44 +100,34 @@ void PieceTable::append(std::string_view bytes) {
     addSize_ += count;
 }
 
-void PieceTable::removePiece(Position i) {
-    starts_.removePartitions(i, 1);
-    sources_.erase(i, 1);
-}
-
 void PieceTable::erase(Position pos, Position count) {
     if (count <= 0)
         return;
-    starts_.reserveExtra(2);
-    sources_.reserveExtra(2);
-    const Position a = split(pos);
-    const Position b = split(pos + count);
+    pieces_.reserve(2);
+    const Position a = pieces_.cut(pos);
+    const Position b = pieces_.cut(pos + count);
     // Bytes at the very end of the add buffer are referred to by no other piece: give the
     // room back, so that typing after a Backspace extends the same piece again. Not while a
     // snapshot shares the buffer: the next insert would write over bytes it still shows.
-    const Position last = b - 1;
-    if (sources_.valueAt(last) + pieceLength(last) == kAdd + addSize_ && add_.use_count() == 1)
-        addSize_ -= pieceLength(last);
-    // Merge pieces a..b-1 into piece a, shrink it to nothing, then drop it.
-    starts_.removePartitions(a + 1, last - a);
-    sources_.erase(a + 1, last - a);
-    starts_.insertText(a, -count);
-    removePiece(a);
+    const PieceList::Piece last = pieces_.piece(b - 1);
+    if (last.source + last.length == kAdd + addSize_ && add_.use_count() == 1)
+        addSize_ -= last.length;
+    pieces_.remove(a, b - a);
     // The two pieces now side by side may continue each other (an insert was undone).
-    if (a > 0 && a < starts_.partitions() &&
-        sources_.valueAt(a - 1) + pieceLength(a - 1) == sources_.valueAt(a))
-        removePiece(a);
-    hint_ = 0;
+    if (a > 0 && a < pieces_.count()) {
+        const PieceList::Piece before = pieces_.piece(a - 1);
+        if (before.source + before.length == pieces_.piece(a).source)
+            pieces_.join(a);
+    }
 }
 
 bool PieceTable::check() const {
-    if (!starts_.check(false) || sources_.size() != starts_.partitions())
+    if (!pieces_.check())
         return false;
-    for (Position i = 0; i < starts_.partitions(); ++i) {
-        const Position src = sources_.valueAt(i);
-        const Position len = pieceLength(i);
-        const bool inAdd = src >= kAdd && src - kAdd + len <= addSize_;
-        const bool inOriginal = src >= 0 && src + len <= originalSize_;
+    for (Position i = 0; i < pieces_.count(); ++i) {
+        const PieceList::Piece p = pieces_.piece(i);
+        const bool inAdd = p.source >= kAdd && p.source - kAdd + p.length <= addSize_;
+        const bool inOriginal = p.source >= 0 && p.source + p.length <= originalSize_;
         if (!inAdd && !inOriginal)
             return false;
     }

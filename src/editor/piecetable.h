@@ -11,7 +11,7 @@
 #pragma once
 
 #include "bytesnapshot.h"
-#include "partitioning.h"
+#include "piecelist.h"
 #include "position.h"
 
 #include <memory>
@@ -22,10 +22,10 @@ public:
     PieceTable();
     PieceTable(std::unique_ptr<char[]> original, Position size);
 
-    Position length() const { return starts_.end(); }
+    Position length() const { return pieces_.end(); }
     char at(Position pos) const {
-        const Position i = pieceIndex(pos);
-        return source(sources_.valueAt(i))[pos - starts_.positionFromPartition(i)];
+        const PieceList::Piece p = pieces_.piece(pieces_.find(pos));
+        return source(p.source)[pos - p.start];
     }
     void copy(Position start, Position count, char* out) const;
     // The bytes from `pos` to the end of the piece holding it; valid until the next edit.
@@ -55,12 +55,6 @@ private:
     const char* source(Position src) const {
         return src >= kAdd ? add_.get() + (src - kAdd) : original_.get() + src;
     }
-    Position pieceLength(Position i) const {
-        return starts_.positionFromPartition(i + 1) - starts_.positionFromPartition(i);
-    }
-    Position pieceIndex(Position pos) const;
-    Position split(Position pos);
-    void removePiece(Position i);
     // Appends to the add buffer, moving it to a bigger one when it is full.
     void append(std::string_view bytes);
 
@@ -69,7 +63,5 @@ private:
     std::shared_ptr<char[]> add_;
     Position addSize_ = 0;
     Position addCapacity_ = 0;
-    Partitioning starts_;
-    GapVector<Position> sources_;
-    mutable Position hint_ = 0; // the piece found last: reading runs forward through pieces
+    PieceList pieces_;
 };
