@@ -7,6 +7,7 @@
 //   load_vs_read_ratio_cold <= 1.15    the same, the file dropped from the page cache each time
 //   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
+//   edit_many_pieces_us <= 50          the same near either end, among 200,000 pieces
 //   save_vs_write_ratio <= 1.2         saving over a file vs. a plain write to a new one, synced
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 //   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
@@ -284,6 +285,32 @@ void benchEdit(Document& doc) {
     doc.undo();
     if (doc.length() != length)
         die("the edits were not all undone");
+
+    // After a long session: 100,000 bytes inserted far apart, each cutting a piece, then a
+    // byte inserted and undone near the start and near the end in turns, each of which moves
+    // what lies after it.
+    const int scattered = 100000;
+    for (Position i = 0, pos = 0; i < scattered; ++i) {
+        pos = (pos + 7919 * 4099) % doc.length();
+        doc.insert(pos, "s");
+    }
+    us.clear();
+    for (int i = 0; i < 2000; ++i) {
+        const Position pos = i % 2 ? doc.length() - 1000 : 1000 + i;
+        doc.endTypingRun();
+        start = Clock::now();
+        doc.insert(pos, "x");
+        doc.undo();
+        us.push_back(msSince(start) * 1000);
+    }
+    sum = 0;
+    for (const double u : us)
+        sum += u;
+    figure("edit_many_pieces_us", sum / double(us.size()));
+    while (doc.canUndo())
+        doc.undo();
+    if (doc.length() != length)
+        die("the scattered edits were not all undone");
 }
 
 // A save over an existing file leaves the old one's blocks to be freed after it returns. Waits

@@ -173,9 +173,10 @@ void PieceList::join(Position i) {
 // takes their room. Blocks left empty go, a block that lost its first entry takes the next
 // one's start as its base, and small blocks around are merged.
 void PieceList::eraseEntries(Position i, Position n) {
-    const std::size_t first = place(i).block;
+    const Place at = place(i);
+    const std::size_t first = at.block;
     std::size_t k = first;
-    std::size_t j = place(i).entry;
+    std::size_t j = at.entry;
     for (Position left = n; left > 0;) {
         Block& b = blocks_[k];
         const std::size_t m = std::min(std::size_t(left), b.entries.size() - j);
