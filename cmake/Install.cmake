@@ -36,8 +36,8 @@ License: Expat
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/scrivora)
 
 # The Debian package. Its Depends are what dpkg-shlibdeps finds the program linked against,
-# plus what it reads at run time: the DejaVu font it falls back to and the console fonts its
-# DOS face is drawn from.
+# plus what it reads or opens at run time: the DejaVu font it falls back to, the console fonts
+# its DOS face is drawn from, and libcups, opened when the first print job is sent.
 set(SCRIVORA_MAINTAINER "Scrivora developers <scrivora-devel@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -62,7 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCRIVORA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, console-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, console-data, libcups2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 include(CPack)

@@ -198,10 +198,6 @@ void TForm1::buildDesign() {
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
 
-    findBar = new FindBar(
-        Memo, [this](const std::function<void()>& f) { return dispatch(f); }, this);
-    addToolBar(Qt::BottomToolBarArea, findBar);
-    findBar->hide();
     setAcceptDrops(true); // a file dropped on the window is opened
 }
 
@@ -259,9 +255,9 @@ void TForm1::bindEvents() {
 
     // Keys beyond the menus.
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {Qt::CTRL | Qt::Key_F, [this] { findBar->open(); }},
-        {Qt::Key_F3, [this] { findBar->findNext(); }},
-        {Qt::SHIFT | Qt::Key_F3, [this] { findBar->findPrevious(); }},
+        {Qt::CTRL | Qt::Key_F, [this] { findBar()->open(); }},
+        {Qt::Key_F3, [this] { findBar()->findNext(); }},
+        {Qt::SHIFT | Qt::Key_F3, [this] { findBar()->findPrevious(); }},
         {Qt::CTRL | Qt::Key_G, [this] { goToLine(this, Memo); }},
     };
     for (const auto& [key, handler] : keys)
@@ -269,6 +265,16 @@ void TForm1::bindEvents() {
                 [this, handler] { dispatch(handler); });
     // Text dropped on the editor is an edit like typing.
     Memo->viewport()->installEventFilter(this);
+}
+
+FindBar* TForm1::findBar() {
+    if (!findBar_) {
+        findBar_ = new FindBar(
+            Memo, [this](const std::function<void()>& f) { return dispatch(f); }, this);
+        addToolBar(Qt::BottomToolBarArea, findBar_);
+        findBar_->hide();
+    }
+    return findBar_;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

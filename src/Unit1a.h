@@ -107,8 +107,8 @@ public:
     void cancelLoading();
 
     // Beyond the menus, reached by keys: the find bar at the bottom (Ctrl+F, F3, Shift+F3),
-    // hidden until asked for.
-    FindBar* findBar = nullptr;
+    // made the first time it is asked for, so the window's first frame does without it.
+    FindBar* findBar();
 
     // --- Handlers. Each runs through dispatch(), which shows what it lets through.
     // File commands
@@ -177,4 +177,5 @@ private:
     QElapsedTimer loadClock_;
     QString loadingPath_;
     bool loadingAtStartup_ = false;
+    FindBar* findBar_ = nullptr; // see findBar()
 };

@@ -95,17 +95,17 @@ private slots:
 void KeyCommandsTest::findBarOpensAndCloses() {
     auto form = makeForm("some text");
     QVERIFY(form);
-    QVERIFY(!form->findBar->isVisible());
+    QVERIFY(!form->findBar()->isVisible());
     QCOMPARE(form->Memo->geometry().bottom(), form->rect().bottom());
     key(*form, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(form->findBar->isVisible());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->findBar->field()));
-    QCOMPARE(form->findBar->matchCaseBox()->text(), QStringLiteral("Match case"));
+    QVERIFY(form->findBar()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->findBar()->field()));
+    QCOMPARE(form->findBar()->matchCaseBox()->text(), QStringLiteral("Match case"));
     // Below the editor, which gives it room.
-    QTRY_VERIFY(form->Memo->geometry().bottom() < form->findBar->geometry().top());
-    QCOMPARE(form->findBar->geometry().bottom(), form->rect().bottom());
+    QTRY_VERIFY(form->Memo->geometry().bottom() < form->findBar()->geometry().top());
+    QCOMPARE(form->findBar()->geometry().bottom(), form->rect().bottom());
     key(*form, Qt::Key_Escape);
-    QVERIFY(!form->findBar->isVisible());
+    QVERIFY(!form->findBar()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Memo));
     // The menus are as they were: the bar adds no entry anywhere, nor a menu of its own.
     QCOMPARE(form->MainMenu->actions().size(), 4);
@@ -161,23 +161,23 @@ void KeyCommandsTest::find() {
     QVERIFY(form);
     form->Memo->setSelection(selStart, selEnd);
     ::key(*form, Qt::Key_F, Qt::ControlModifier);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->findBar->field()));
-    form->findBar->field()->setText(text);
-    form->findBar->matchCaseBox()->setChecked(matchCase);
-    const QColor plain = form->findBar->field()->palette().color(QPalette::Base);
-    QTest::keyClick(form->findBar->field(), Qt::Key(key), modifiers);
-    QVERIFY(!form->findBar->searching());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->findBar()->field()));
+    form->findBar()->field()->setText(text);
+    form->findBar()->matchCaseBox()->setChecked(matchCase);
+    const QColor plain = form->findBar()->field()->palette().color(QPalette::Base);
+    QTest::keyClick(form->findBar()->field(), Qt::Key(key), modifiers);
+    QVERIFY(!form->findBar()->searching());
     if (expectedStart < 0) {
         QCOMPARE(selection(*form), qMakePair(selStart, selEnd));
-        QVERIFY(form->findBar->notFound());
-        QVERIFY(form->findBar->field()->palette().color(QPalette::Base) != plain);
+        QVERIFY(form->findBar()->notFound());
+        QVERIFY(form->findBar()->field()->palette().color(QPalette::Base) != plain);
         // Changing the text takes the mark away.
-        QTest::keyClick(form->findBar->field(), Qt::Key_Backspace);
-        QCOMPARE(form->findBar->field()->palette().color(QPalette::Base), plain);
+        QTest::keyClick(form->findBar()->field(), Qt::Key_Backspace);
+        QCOMPARE(form->findBar()->field()->palette().color(QPalette::Base), plain);
     } else {
         const qint64 length = qint64(text.toUcs4().size());
         QCOMPARE(selection(*form), qMakePair(expectedStart, expectedStart + length));
-        QVERIFY(!form->findBar->notFound());
+        QVERIFY(!form->findBar()->notFound());
     }
     QCOMPARE(bytesOf(*form), bytes);
 }
@@ -192,32 +192,32 @@ void KeyCommandsTest::longSearchRunsInSteps() {
     QVERIFY(form);
     form->Memo->setSelection(0, 0);
     key(*form, Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(form->findBar->field(), "needle");
-    QTest::keyClick(form->findBar->field(), Qt::Key_Return);
+    QTest::keyClicks(form->findBar()->field(), "needle");
+    QTest::keyClick(form->findBar()->field(), Qt::Key_Return);
     // Back from the key with the search still running, and showing it.
-    QVERIFY(form->findBar->searching());
+    QVERIFY(form->findBar()->searching());
     QCOMPARE(form->Memo->selectionLength(), 0);
-    QVERIFY(form->findBar->findChild<QLabel*>("FindStatus")->text().startsWith("Searching"));
-    QTest::keyClick(form->findBar->field(), Qt::Key_Escape);
-    QVERIFY(!form->findBar->searching());
-    QVERIFY(!form->findBar->isVisible());
+    QVERIFY(form->findBar()->findChild<QLabel*>("FindStatus")->text().startsWith("Searching"));
+    QTest::keyClick(form->findBar()->field(), Qt::Key_Escape);
+    QVERIFY(!form->findBar()->searching());
+    QVERIFY(!form->findBar()->isVisible());
     QTest::qWait(50);
     QCOMPARE(form->Memo->selectionLength(), 0);
     QCOMPARE(form->Memo->caretPosition(), 0);
 
     // Again, to the end this time.
     key(*form, Qt::Key_F3);
-    QVERIFY(form->findBar->searching());
-    QTRY_VERIFY_WITH_TIMEOUT(!form->findBar->searching(), 60000);
+    QVERIFY(form->findBar()->searching());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->findBar()->searching(), 60000);
     QCOMPARE(selection(*form), qMakePair(size - 100, size - 94));
 
     // An edit in the middle of a search stops it: it read the bytes as they were.
     form->Memo->setSelection(0, 0);
     key(*form, Qt::Key_F3);
-    QVERIFY(form->findBar->searching());
+    QVERIFY(form->findBar()->searching());
     form->Memo->setFocus();
     QTest::keyClick(form->Memo, Qt::Key_A);
-    QVERIFY(!form->findBar->searching());
+    QVERIFY(!form->findBar()->searching());
     QCOMPARE(form->Memo->caretPosition(), 1);
 }
 

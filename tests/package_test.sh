@@ -39,7 +39,7 @@ check Priority optional "$(field Priority)"
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
-for p in fonts-dejavu-core console-data; do
+for p in fonts-dejavu-core console-data libcups2; do
     depends_on "$p" || fail "Depends lacks $p"
 done
 

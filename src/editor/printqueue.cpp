@@ -6,6 +6,8 @@
 #include <QPrinter>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
+#include <type_traits>
 
 namespace {
 
@@ -13,25 +15,77 @@ namespace {
     throw ScrivoraError(QStringLiteral("Printing failed: %1").arg(reason).toStdString());
 }
 
-QString cupsReason() {
-    return QString::fromUtf8(cupsLastErrorString());
+// libcups, opened when the first job is sent. Linked with the program it would be loaded at
+// every start, with the twenty-odd libraries it needs (Kerberos, GnuTLS, Avahi) and their
+// set-up, which took longer than the rest of the start before the first frame.
+struct CupsLibrary {
+    decltype(&::cupsLastErrorString) lastErrorString;
+    decltype(&::cupsFreeOptions) freeOptions;
+    decltype(&::cupsAddOption) addOption;
+    decltype(&::cupsGetNamedDest) getNamedDest;
+    decltype(&::cupsFreeDests) freeDests;
+    decltype(&::cupsServer) server;
+    decltype(&::ippPort) port;
+    decltype(&::cupsEncryption) encryption;
+    decltype(&::httpConnect2) connect;
+    decltype(&::httpClose) close;
+    decltype(&::cupsCreateJob) createJob;
+    decltype(&::cupsCancelJob2) cancelJob;
+    decltype(&::cupsStartDocument) startDocument;
+    decltype(&::cupsWriteRequestData) writeRequestData;
+    decltype(&::cupsFinishDocument) finishDocument;
+};
+
+// The library's functions, or null when it or one of them cannot be found. It stays loaded.
+const CupsLibrary* cupsLibrary() {
+    static const CupsLibrary* const loaded = []() -> const CupsLibrary* {
+        void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static CupsLibrary lib;
+        bool found = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            found = found && function;
+        };
+        bind(lib.lastErrorString, "cupsLastErrorString");
+        bind(lib.freeOptions, "cupsFreeOptions");
+        bind(lib.addOption, "cupsAddOption");
+        bind(lib.getNamedDest, "cupsGetNamedDest");
+        bind(lib.freeDests, "cupsFreeDests");
+        bind(lib.server, "cupsServer");
+        bind(lib.port, "ippPort");
+        bind(lib.encryption, "cupsEncryption");
+        bind(lib.connect, "httpConnect2");
+        bind(lib.close, "httpClose");
+        bind(lib.createJob, "cupsCreateJob");
+        bind(lib.cancelJob, "cupsCancelJob2");
+        bind(lib.startDocument, "cupsStartDocument");
+        bind(lib.writeRequestData, "cupsWriteRequestData");
+        bind(lib.finishDocument, "cupsFinishDocument");
+        return found ? &lib : nullptr;
+    }();
+    return loaded;
 }
 
 // The job's options: the queue's own (an instance's included), as lp sends them, and the
 // page size the pages were laid out for.
 struct Options {
+    const CupsLibrary& cups;
     int count = 0;
     cups_option_t* options = nullptr;
-    ~Options() { cupsFreeOptions(count, options); }
+    ~Options() { cups.freeOptions(count, options); }
 };
 
 // One connection of the job's own, so that withdrawing the job on the default connection
 // never meets a document half sent.
 struct Connection {
+    const CupsLibrary& cups;
     http_t* http = nullptr;
     ~Connection() {
         if (http)
-            httpClose(http);
+            cups.close(http);
     }
 };
 
@@ -65,43 +119,51 @@ bool PrintQueueJob::send(const Progress& progress) {
     if (!file_.seek(0))
         fail(file_.errorString());
 
+    const CupsLibrary* const library = cupsLibrary();
+    if (!library)
+        fail(QStringLiteral("the print system's library (libcups.so.2) cannot be loaded"));
+    const CupsLibrary& cups = *library;
+    const auto cupsReason = [&] { return QString::fromUtf8(cups.lastErrorString()); };
+
     const QByteArray queue = queue_.toUtf8();
     const QByteArray instance = instance_.toUtf8();
     const QByteArray title = title_.toUtf8();
 
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
-                                         instance.isEmpty() ? nullptr : instance.constData());
+    cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                          instance.isEmpty() ? nullptr : instance.constData());
     if (!dest)
         fail(cupsReason());
-    Options o;
+    Options o{cups};
     for (int i = 0; i < dest->num_options; ++i)
-        o.count = cupsAddOption(dest->options[i].name, dest->options[i].value, o.count, &o.options);
-    cupsFreeDests(1, dest);
+        o.count =
+            cups.addOption(dest->options[i].name, dest->options[i].value, o.count, &o.options);
+    cups.freeDests(1, dest);
     if (!media_.isEmpty())
-        o.count = cupsAddOption("media", media_.toUtf8().constData(), o.count, &o.options);
+        o.count = cups.addOption("media", media_.toUtf8().constData(), o.count, &o.options);
 
-    Connection c;
-    c.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                          nullptr);
+    Connection c{cups};
+    c.http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
+                          30000, nullptr);
     if (!c.http)
         fail(cupsReason());
-    const int job = cupsCreateJob(c.http, queue.constData(), title.constData(), o.count, o.options);
+    const int job =
+        cups.createJob(c.http, queue.constData(), title.constData(), o.count, o.options);
     if (job == 0)
         fail(cupsReason());
 
     // From here on the job exists: a failure or a cancel withdraws it. The reason is read
     // before the cancel request replaces it.
     const auto withdraw = [&] {
-        httpClose(c.http); // abandons a document half sent
+        cups.close(c.http); // abandons a document half sent
         c.http = nullptr;
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 1);
+        cups.cancelJob(CUPS_HTTP_DEFAULT, queue.constData(), job, 1);
     };
     const auto refuse = [&](const QString& reason) {
         withdraw();
         fail(reason);
     };
 
-    if (cupsStartDocument(c.http, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
+    if (cups.startDocument(c.http, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE)
         refuse(cupsReason());
     QByteArray block(64 * 1024, Qt::Uninitialized);
@@ -110,7 +172,7 @@ bool PrintQueueJob::send(const Progress& progress) {
         const qint64 n = file_.read(block.data(), block.size());
         if (n <= 0)
             refuse(file_.errorString());
-        if (cupsWriteRequestData(c.http, block.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
+        if (cups.writeRequestData(c.http, block.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
             refuse(cupsReason());
         done += n;
         if (progress && !progress(double(done) / double(total))) {
@@ -118,7 +180,7 @@ bool PrintQueueJob::send(const Progress& progress) {
             return false;
         }
     }
-    if (cupsFinishDocument(c.http, queue.constData()) != IPP_STATUS_OK)
+    if (cups.finishDocument(c.http, queue.constData()) != IPP_STATUS_OK)
         refuse(cupsReason());
     return true;
 }
