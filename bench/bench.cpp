@@ -19,6 +19,7 @@
 #include "editorbench.h"
 #include "figure.h"
 #include "idlebench.h"
+#include "memory.h"
 #include "pollerbench.h"
 #include "searchbench.h"
 
@@ -55,28 +56,6 @@ struct Failure {
 };
 [[noreturn]] void die(const char* what) {
     throw Failure{std::string(what) + ": " + std::strerror(errno)};
-}
-
-// --- The process's memory
-
-// The peak resident size so far, in MiB (VmHWM).
-double peakRssMib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    }
-    return 0;
-}
-
-// Starts a new peak at the present resident size, so that a figure is not the peak of an
-// earlier step. Returns false where the kernel cannot.
-bool resetPeakRss() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
 }
 
 // --- Test files
@@ -200,11 +179,11 @@ Document benchLoad(const QString& path, Position fileBytes) {
         doc = Document(); // never a loaded document and a plain read at once
         const double read = plainReadMs(path);
         peakReset = resetPeakRss() && peakReset;
-        baseMib = std::max(baseMib, peakRssMib());
+        baseMib = std::max(baseMib, statusMib("VmHWM:"));
         const auto start = Clock::now();
         doc = loadDocument(path);
         const double load = msSince(start);
-        peakMib = std::max(peakMib, peakRssMib());
+        peakMib = std::max(peakMib, statusMib("VmHWM:"));
         readMs = std::min(readMs, read);
         loadMs = std::min(loadMs, load);
         warmRatios.push_back(load / read);

@@ -1,5 +1,6 @@
 #include "clipboardbench.h"
 #include "figure.h"
+#include "memory.h"
 
 #include "Unit1a.h"
 
@@ -10,31 +11,9 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
-
-// A field of /proc/self/status in MiB ("VmRSS:", "VmHWM:").
-double statusMib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::string key(field);
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-    }
-    return 0;
-}
-
-// Makes the present resident size the peak, so that the next peak is that of one step.
-bool resetPeak() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
 
 // Runs `step` on a fresh window holding the file (the clipboard empty, Paste still off) and
 // prints its peak resident size as `name`_peak_rss_mib and over the file; false when the
@@ -52,7 +31,7 @@ bool measure(const char* name, const QString& file, double goalFactor, Step step
         std::printf("clipboard_error: the file did not load\n");
         return false;
     }
-    if (!resetPeak()) {
+    if (!resetPeakRss()) {
         std::printf("clipboard_error: cannot reset the peak resident size\n");
         return false;
     }
