@@ -250,9 +250,7 @@ private slots:
 
 int main(int argc, char** argv) {
     // Print would report a missing printer in a message box, which the tests would see.
-    qputenv("CUPS_SERVER", "/nonexistent/scrivora-test/cups.sock");
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    testsupport::useNoPrintSystem();
     QApplication app(argc, argv);
     LoadingTest test;
     return QTest::qExec(&test, argc, argv);

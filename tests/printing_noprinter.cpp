@@ -30,11 +30,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // Before anything asks CUPS: a server socket that does not exist, and no printer named
-    // by the environment.
-    qputenv("CUPS_SERVER", "/nonexistent/scrivora-test/cups.sock");
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    testsupport::useNoPrintSystem(); // before anything asks CUPS
     QApplication app(argc, argv);
     NoPrinterTest test;
     return QTest::qExec(&test, argc, argv);

@@ -251,6 +251,14 @@ inline void useOffscreenScreen(int width, int height) {
     useOffscreenScreens({QRect(0, 0, width, height)});
 }
 
+// Points the print system at a server that is not there and names no printer in the
+// environment, so that no printer at all is known. Call before the QApplication is created.
+inline void useNoPrintSystem() {
+    qputenv("CUPS_SERVER", "/nonexistent/scrivora-test/cups.sock");
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+}
+
 // Runs the event loop until the window's load (start-up or Open) has ended and its outcome
 // is in place. Returns false when it did not end in time.
 template <typename Form> bool waitForLoad(Form& form, int timeoutMs = 60000) {
