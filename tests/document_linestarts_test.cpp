@@ -82,7 +82,7 @@ void LineStartsTest::randomEdits() {
     QCOMPARE(mismatch(index, ref, end), QString());
 
     for (int step = 0; step < 3000; ++step) {
-        const unsigned kind = rng() % 3;
+        const unsigned kind = rng() % 4;
         if (kind == 0) { // new starts between two lines, one or a batch
             const Position line = 1 + below(Position(ref.size()));
             const Position low = ref[std::size_t(line - 1)];
@@ -101,6 +101,27 @@ void LineStartsTest::randomEdits() {
                 1 + below(std::min<Position>(Position(ref.size()) - line, rng() % 8 == 0 ? 30 : 3));
             index.remove(Line(line), count);
             ref.erase(ref.begin() + line, ref.begin() + line + count);
+        } else if (kind == 3) { // one edit: starts give way to others, the rest move
+            const Position size = Position(ref.size());
+            const Position line = 1 + below(size);
+            const Position removed =
+                below(std::min<Position>(size - line, rng() % 8 == 0 ? 30 : 3) + 1);
+            const Position low = ref[std::size_t(line - 1)];
+            const Position next = line + removed < size ? ref[std::size_t(line + removed)] : end;
+            // Where `next` goes: after the start before, up to two spacings further on.
+            const Position delta = low + 1 + below(2 * spacing) - next;
+            std::vector<Position> fresh;
+            const Position wanted = rng() % 8 == 0 ? 40 : below(4);
+            const Position step = std::max<Position>(2, (next + delta - low) / 4);
+            for (Position p = low + 1 + below(step);
+                 p < next + delta && Position(fresh.size()) < wanted; p += 1 + below(step))
+                fresh.push_back(p);
+            index.replace(Line(line), removed, fresh.data(), Position(fresh.size()), delta);
+            ref.erase(ref.begin() + line, ref.begin() + line + removed);
+            for (std::size_t i = std::size_t(line); i < ref.size(); ++i)
+                ref[i] += delta;
+            ref.insert(ref.begin() + line, fresh.begin(), fresh.end());
+            end += delta;
         } else { // the lines after one move: never past the start before them
             const Position line = below(Position(ref.size()));
             const Position room =

@@ -215,6 +215,7 @@ private slots:
     void changeReports();
     void newEditDropsRedo();
     void clearUndoHistory();
+    void undoGroupEndsOnEveryRoad();
     void revisionCountsChanges();
     void rangesAreChecked();
     void insertOwnBytes();
@@ -532,6 +533,29 @@ void DocumentTest::clearUndoHistory() {
     doc.undo();
     QVERIFY(!doc.canUndo());
     QCOMPARE(mismatch(doc, now), QString());
+}
+
+// A group held by UndoGroup ends when an edit inside it throws: the edits after it are steps
+// of their own, not part of a group that never closed.
+void DocumentTest::undoGroupEndsOnEveryRoad() {
+    Document doc = fromBytes("abc");
+    try {
+        const Document::UndoGroup group(doc);
+        doc.insert(0, "x");
+        doc.erase(2, 1);
+        doc.insert(9, "y"); // out of range
+    } catch (const std::out_of_range&) {
+    }
+    doc.insert(0, "1");
+    doc.endTypingRun();
+    doc.insert(0, "2");
+    doc.undo();
+    QCOMPARE(mismatch(doc, "1xac"), QString());
+    doc.undo();
+    QCOMPARE(mismatch(doc, "xac"), QString());
+    doc.undo();
+    QCOMPARE(mismatch(doc, "abc"), QString());
+    QVERIFY(!doc.canUndo());
 }
 
 void DocumentTest::revisionCountsChanges() {

@@ -17,6 +17,15 @@
 // of n bytes at pos only starts in [pos, pos+n] can differ, and after an erase at pos only
 // the start at pos: each edit removes and re-tests just those, which keeps CR LF pairs that
 // an edit joins or splits right without looking at the rest of the document.
+//
+// An edit is whole or absent. The window carries on after running out of memory, so a
+// failed edit must leave bytes, index and history as they were: an undo step left behind
+// for an edit that never happened would, undone later, take out the user's own bytes. So
+// each edit first reserves what it needs in the pieces and the history and makes its
+// change to the line index (which does that itself in two phases), and only then changes
+// the pieces and records the step, neither of which can fail any more. An undo or redo of
+// several actions applies them to the pieces, then corrects the index once for the range
+// they cover; when that fails, the pieces take the actions back with room reserved for it.
 #include "document.h"
 
 #include "linescan.h"
@@ -53,6 +62,19 @@ void scanBlock(LineStarts& lines, const char* block, Position base, Position cou
     lines.append(batch, n);
 }
 
+// Adds to `out` the line starts in [pos, pos + bytes.size()] once `bytes` stand at pos,
+// between the byte `before` and the byte `after` (-1 where there is none).
+void startsAround(int before, std::string_view bytes, int after, Position pos,
+                  std::vector<Position>& out) {
+    const int first = bytes.empty() ? after : static_cast<unsigned char>(bytes[0]);
+    if (before == '\n' || (before == '\r' && first != '\n'))
+        out.push_back(pos);
+    if (scanLineEnds(bytes.data(), Position(bytes.size()),
+                     [&](Position j) { out.push_back(pos + j); }) &&
+        after != '\n')
+        out.push_back(pos + Position(bytes.size()));
+}
+
 // The convention is the first terminator: it ends the first line.
 LineBreak detectLineBreak(const char* bytes, const LineStarts& lines) {
     if (lines.lines() < Line(2))
@@ -80,14 +102,29 @@ struct Document::Impl {
             lineBreak = detectLineBreak(pieces.chunk(0).data(), lines);
     }
 
+    // How an edit goes into the history: alone, as a group, as one key press of overtyping,
+    // or not at all (it is an undo or redo).
+    enum class Record { Plain, Group, Overtype, None };
+
+    int byteAt(Position p) const {
+        return p >= 0 && p < pieces.length() ? static_cast<unsigned char>(pieces.at(p)) : -1;
+    }
     bool isLineStart(Position p) const {
         const char before = pieces.at(p - 1);
         if (before == '\n')
             return true;
         return before == '\r' && (p == pieces.length() || pieces.at(p) != '\n');
     }
-    void basicInsert(Position pos, std::string_view bytes);
-    void basicErase(Position pos, Position count);
+    // The first line that starts at pos or after it, pos >= 1 (line 0 never changes).
+    Line firstLineFrom(Position pos) const {
+        pos = std::max<Position>(pos, 1);
+        const Line line = lines.lineOf(pos);
+        return lines.start(line) == pos ? line : line + 1;
+    }
+    void startsIn(Position from, Position to, std::vector<Position>& out) const;
+    Change edit(Position pos, Position count, std::string_view bytes, Record how);
+    void record(Position pos, Position count, std::string_view bytes, Record how);
+    Change takeStep(bool redo);
 
     // The one range of bytes that covers the edits of one call, as they are made in turn.
     struct Span {
@@ -121,42 +158,165 @@ struct Document::Impl {
     }
 };
 
-void Document::Impl::basicInsert(Position pos, std::string_view bytes) {
-    const Position count = Position(bytes.size());
-    // The starts in [pos, pos + count] after the insert, from the inserted bytes and the
-    // two bytes around them.
-    const int before = pos > 0 ? static_cast<unsigned char>(pieces.at(pos - 1)) : -1;
-    const int after = pos < pieces.length() ? static_cast<unsigned char>(pieces.at(pos)) : -1;
-    std::vector<Position> found;
-    if (before == '\n' || (before == '\r' && bytes[0] != '\n'))
-        found.push_back(pos);
-    if (scanLineEnds(bytes.data(), count, [&](Position j) { found.push_back(pos + j); }) &&
-        after != '\n')
-        found.push_back(pos + count);
-
-    pieces.insert(pos, bytes);
-    Line line = lines.lineOf(pos);
-    if (pos > 0 && lines.start(line) == pos) {
-        lines.remove(line, 1);
-        --line;
+// Adds to `out` the line starts in [from, to], 1 <= from, in the bytes as they are now.
+void Document::Impl::startsIn(Position from, Position to, std::vector<Position>& out) const {
+    if (from > to)
+        return;
+    if (isLineStart(from))
+        out.push_back(from);
+    // The starts after `from` follow from the bytes [from, to), read piece by piece.
+    for (Position q = from; q < to;) {
+        const std::string_view c = pieces.chunk(q);
+        const Position n = std::min(Position(c.size()), to - q);
+        if (scanLineEnds(c.data(), n, [&](Position j) { out.push_back(q + j); }) &&
+            isLineStart(q + n))
+            out.push_back(q + n);
+        q += n;
     }
-    lines.shift(line, count);
-    lines.insert(line + 1, found.data(), Position(found.size()));
-    ++revision;
 }
 
-void Document::Impl::basicErase(Position pos, Position count) {
-    // Starts in [pos, pos + count] go: their byte before is erased, or (at pos) the byte after.
-    const Line line = lines.lineOf(pos);
-    const Line first = pos > 0 && lines.start(line) == pos ? line : line + 1;
-    const Line last = lines.lineOf(pos + count);
+// Erases `count` bytes at `pos` and inserts `bytes` there (either may be empty).
+Change Document::Impl::edit(Position pos, Position count, std::string_view bytes, Record how) {
+    const Position n = Position(bytes.size());
+    const Line linesBefore = lines.lines();
+    // What may fail: the room for the record and the pieces, then the line index, which
+    // either changes whole or throws before it changed.
+    if (how != Record::None)
+        history.reserve(Position(count > 0) + Position(n > 0), count + n);
+    pieces.reserve(4, n);
+    const Line first = firstLineFrom(pos);
+    const std::int64_t removed = std::max<std::int64_t>(lines.lineOf(pos + count) - first + 1, 0);
+    std::vector<Position> found;
+    startsAround(byteAt(pos - 1), bytes, byteAt(pos + count), pos, found);
+    lines.replace(first, removed, found.data(), std::int64_t(found.size()), n - count);
+    // What cannot fail any more. The record copies the erased bytes, so it comes first.
+    record(pos, count, bytes, how);
     pieces.erase(pos, count);
-    if (last >= first)
-        lines.remove(first, last - first + 1);
-    lines.shift(first - 1, -count);
-    if (pos > 0 && isLineStart(pos))
-        lines.insert(first, &pos, 1);
+    pieces.insert(pos, bytes);
     ++revision;
+    return report({pos, count, n, true}, linesBefore);
+}
+
+void Document::Impl::record(Position pos, Position count, std::string_view bytes, Record how) {
+    const auto erase = [&] {
+        if (count <= 0)
+            return;
+        if (count <= 2) {
+            char erased[2];
+            pieces.copy(pos, count, erased);
+            history.recordErase(pos, std::string_view(erased, std::size_t(count)));
+        } else {
+            pieces.copy(pos, count, history.recordLongErase(pos, count));
+        }
+    };
+    const auto insert = [&] {
+        if (!bytes.empty())
+            history.recordInsert(pos, bytes);
+    };
+    switch (how) {
+    case Record::Plain:
+        erase();
+        insert();
+        break;
+    case Record::Group: {
+        const UndoHistory::Group group(history);
+        erase();
+        insert();
+        break;
+    }
+    case Record::Overtype: {
+        {
+            const UndoHistory::Group group(history, pos);
+            erase();
+            insert();
+        }
+        history.overtypeEnded(pos + Position(bytes.size()));
+        break;
+    }
+    case Record::None:
+        break;
+    }
+}
+
+// Takes back or makes again the actions of one step.
+Change Document::Impl::takeStep(bool redo) {
+    if (redo ? !history.canRedo() : !history.canUndo()) {
+        history.endRun();
+        return {};
+    }
+    // The step's actions are [a, b).
+    Position a = history.current();
+    Position b = a;
+    if (redo) {
+        for (++b; b < history.count() && !history.action(b).startsStep;)
+            ++b;
+    } else {
+        for (--a; !history.action(a).startsStep;)
+            --a;
+    }
+    const auto moveInHistory = [&] {
+        history.endRun();
+        while (history.current() != (redo ? b : a))
+            redo ? history.stepForward() : history.stepBack();
+    };
+    if (b - a == 1) { // one action: an edit like any other, with its bytes known beforehand
+        const UndoHistory::Action act = history.action(a);
+        std::string scratch;
+        const Change change = act.insert == redo
+                                  ? edit(act.position, 0, history.bytes(a, scratch), Record::None)
+                                  : edit(act.position, act.length, {}, Record::None);
+        moveInHistory();
+        return change;
+    }
+    // Several: room for every action and for taking each back, should the line index fail.
+    // The bytes of each go in one way or the other, and each way cuts at most two new pieces.
+    Position bytes = 0;
+    Position reversed = 0;
+    for (Position i = a; i < b; ++i) {
+        const UndoHistory::Action act = history.action(i);
+        bytes += act.length;
+        if (act.reversed)
+            reversed = std::max(reversed, act.length);
+    }
+    pieces.reserve(4 * (b - a), bytes);
+    std::string scratch;
+    scratch.reserve(std::size_t(reversed));
+
+    // `make`: make action i, else take it back.
+    const auto apply = [&](Position i, bool make) {
+        const UndoHistory::Action act = history.action(i);
+        if (act.insert == make)
+            pieces.insert(act.position, history.bytes(i, scratch));
+        else
+            pieces.erase(act.position, act.length);
+    };
+    const Line linesBefore = lines.lines();
+    Span span;
+    for (Position k = 0; k < b - a; ++k) {
+        const Position i = redo ? a + k : b - 1 - k;
+        const UndoHistory::Action act = history.action(i);
+        apply(i, redo);
+        if (act.insert == redo)
+            span.add(act.position, 0, act.length);
+        else
+            span.add(act.position, act.length, 0);
+    }
+    try {
+        const Line first = firstLineFrom(span.start);
+        const std::int64_t removed =
+            std::max<std::int64_t>(lines.lineOf(span.start + span.removed) - first + 1, 0);
+        std::vector<Position> found;
+        startsIn(std::max<Position>(span.start, 1), span.start + span.inserted, found);
+        lines.replace(first, removed, found.data(), std::int64_t(found.size()),
+                      span.inserted - span.removed);
+    } catch (...) {
+        for (Position k = b - a - 1; k >= 0; --k) // in the opposite order
+            apply(redo ? a + k : b - 1 - k, !redo);
+        throw;
+    }
+    moveInHistory();
+    ++revision;
+    return report(span, linesBefore);
 }
 
 Document::Document() : d(std::make_unique<Impl>()) {}
@@ -229,12 +389,7 @@ Change Document::insert(Position pos, std::string_view bytes) {
         const std::string own(bytes);
         return insert(pos, own);
     }
-    const Line linesBefore = lineCount();
-    d->history.recordInsert(pos, bytes);
-    d->basicInsert(pos, bytes);
-    Impl::Span span;
-    span.add(pos, 0, Position(bytes.size()));
-    return d->report(span, linesBefore);
+    return d->edit(pos, 0, bytes, Impl::Record::Plain);
 }
 
 Change Document::erase(Position pos, Position count) {
@@ -243,18 +398,7 @@ Change Document::erase(Position pos, Position count) {
     count = std::min(count, length() - pos);
     if (count <= 0)
         return {};
-    const Line linesBefore = lineCount();
-    if (count <= 2) {
-        char bytes[2];
-        d->pieces.copy(pos, count, bytes);
-        d->history.recordErase(pos, std::string_view(bytes, std::size_t(count)));
-    } else {
-        d->pieces.copy(pos, count, d->history.recordLongErase(pos, count));
-    }
-    d->basicErase(pos, count);
-    Impl::Span span;
-    span.add(pos, count, 0);
-    return d->report(span, linesBefore);
+    return d->edit(pos, count, {}, Impl::Record::Plain);
 }
 
 Change Document::replace(Position pos, Position count, std::string_view bytes) {
@@ -269,38 +413,20 @@ Change Document::replace(Position pos, Position count, std::string_view bytes) {
         const std::string own(bytes);
         return replace(pos, count, own);
     }
-    const Line linesBefore = lineCount();
-    beginUndoGroup();
-    erase(pos, count);
-    insert(pos, bytes);
-    endUndoGroup();
-    Impl::Span span;
-    span.add(pos, count, Position(bytes.size()));
-    return d->report(span, linesBefore);
+    return d->edit(pos, count, bytes, Impl::Record::Group);
 }
 
 Change Document::overtype(Position pos, Position count, std::string_view bytes) {
     if (pos < 0 || pos > length())
         throw std::out_of_range("Document::overtype");
     count = std::clamp<Position>(count, 0, length() - pos);
+    if (count == 0 && bytes.empty())
+        return {};
     if (d->pieces.mayMove(bytes.data())) { // the erase could drop them from the add buffer
         const std::string own(bytes);
         return overtype(pos, count, own);
     }
-    const Line linesBefore = lineCount();
-    UndoHistory& h = d->history;
-    h.beginOvertype(pos);
-    try {
-        erase(pos, count);
-        insert(pos, bytes);
-    } catch (...) {
-        h.endGroup();
-        throw;
-    }
-    h.endOvertype(pos + Position(bytes.size()));
-    Impl::Span span;
-    span.add(pos, count, Position(bytes.size()));
-    return d->report(span, linesBefore);
+    return d->edit(pos, count, bytes, Impl::Record::Overtype);
 }
 
 // --- Lines
@@ -360,47 +486,11 @@ bool Document::canRedo() const {
 }
 
 Change Document::undo() {
-    UndoHistory& h = d->history;
-    h.endRun();
-    const Line linesBefore = lineCount();
-    Impl::Span span;
-    std::string scratch;
-    while (h.canUndo()) {
-        const UndoHistory::Action a = h.action(h.current() - 1);
-        if (a.insert) {
-            d->basicErase(a.position, a.length);
-            span.add(a.position, a.length, 0);
-        } else {
-            d->basicInsert(a.position, h.bytes(h.current() - 1, scratch));
-            span.add(a.position, 0, a.length);
-        }
-        h.stepBack();
-        if (a.startsStep)
-            break;
-    }
-    return d->report(span, linesBefore);
+    return d->takeStep(false);
 }
 
 Change Document::redo() {
-    UndoHistory& h = d->history;
-    h.endRun();
-    const Line linesBefore = lineCount();
-    Impl::Span span;
-    std::string scratch;
-    while (h.canRedo()) {
-        const UndoHistory::Action a = h.action(h.current());
-        if (a.insert) {
-            d->basicInsert(a.position, h.bytes(h.current(), scratch));
-            span.add(a.position, 0, a.length);
-        } else {
-            d->basicErase(a.position, a.length);
-            span.add(a.position, a.length, 0);
-        }
-        h.stepForward();
-        if (!h.canRedo() || h.action(h.current()).startsStep)
-            break;
-    }
-    return d->report(span, linesBefore);
+    return d->takeStep(true);
 }
 
 void Document::beginUndoGroup() {

@@ -63,7 +63,8 @@ public:
 
     // --- Editing: the only ways the bytes change. Each records undo and reports what it
     // changed. A position outside 0..length() throws std::out_of_range; an erase past the
-    // end stops at the end.
+    // end stops at the end. An edit, undo or redo that runs out of memory throws
+    // std::bad_alloc and leaves the bytes, the lines and the history as they were.
     Change insert(Position pos, std::string_view bytes);
     Change erase(Position pos, Position count);
     // Erases `count` bytes at `pos` and inserts `bytes` there, as one undo step.
@@ -90,9 +91,22 @@ public:
     bool canRedo() const;
     Change undo();
     Change redo();
-    // Edits between begin and end (nestable) form one step.
+    // Edits between begin and end (nestable) form one step. UndoGroup below makes sure that
+    // the end comes.
     void beginUndoGroup();
     void endUndoGroup();
+    // Edits made while one lives form one step, which ends with it on every way out of the
+    // scope, an exception's included.
+    class UndoGroup {
+    public:
+        explicit UndoGroup(Document& doc) : doc_(doc) { doc_.beginUndoGroup(); }
+        ~UndoGroup() { doc_.endUndoGroup(); }
+        UndoGroup(const UndoGroup&) = delete;
+        UndoGroup& operator=(const UndoGroup&) = delete;
+
+    private:
+        Document& doc_;
+    };
     // The next edit starts a new step, even where it would have joined the last one.
     void endTypingRun();
     void clearUndoHistory();

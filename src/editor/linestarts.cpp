@@ -65,65 +65,66 @@ Line LineStarts::lineOf(Position pos) const {
     return Line(b.first + std::int64_t(s - b.starts.begin()) - 1);
 }
 
-void LineStarts::shift(Line after, Position delta) {
-    const std::int64_t line = after.value;
-    end_ += delta;
-    if (line + 1 >= count_)
-        return;
-    const std::size_t k = blockOfLine(line + 1);
-    Block& b = blocks_[k];
-    const std::size_t from = std::size_t(line + 1 - b.first);
-    if (from == 0) {
-        b.base += delta; // the whole block moves
-    } else if (Position(b.starts.back()) + delta > kMaxOffset) {
-        // Too far from the base for 32 bits: the moved starts become a block of their own.
-        Block tail{b.at(from) + delta, line + 1, {}};
-        tail.starts.reserve(b.starts.size() - from);
-        for (std::size_t i = from; i < b.starts.size(); ++i)
-            tail.starts.push_back(b.starts[i] - b.starts[from]);
-        b.starts.resize(from);
-        blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1, std::move(tail));
-        hint_ = 0;
-        for (std::size_t j = k + 2; j < blocks_.size(); ++j)
-            blocks_[j].base += delta;
-        return;
-    } else {
-        for (auto s = b.starts.begin() + std::ptrdiff_t(from); s != b.starts.end(); ++s)
-            *s = std::uint32_t(Position(*s) + delta);
-    }
-    for (std::size_t j = k + 1; j < blocks_.size(); ++j)
-        blocks_[j].base += delta;
-}
-
-void LineStarts::insert(Line where, const Position* starts, std::int64_t count) {
+void LineStarts::replace(Line where, std::int64_t removed, const Position* starts,
+                         std::int64_t count, Position delta) {
     const std::int64_t line = where.value;
-    if (count <= 0)
-        return;
-    // Into the block of the line before, so that appending to a block stays in it.
+    // The block of the line before: new starts after a block's last one join that block.
     const std::size_t k = blockOfLine(line - 1);
     Block& b = blocks_[k];
     const std::size_t at = std::size_t(line - b.first);
-    if (Position(b.starts.size()) + count <= 2 * blockSize_ &&
-        starts[count - 1] - b.base <= kMaxOffset) {
+    const std::size_t size = b.starts.size();
+    const std::size_t kept = size - std::min(size, at + std::size_t(removed));
+    const std::size_t newSize = at + std::size_t(count) + kept;
+    const bool fits = at + std::size_t(removed) <= size && Position(newSize) <= 2 * blockSize_ &&
+                      (count == 0 || starts[count - 1] - b.base <= kMaxOffset) &&
+                      (kept == 0 || Position(b.starts.back()) + delta <= kMaxOffset);
+    if (fits) {
+        if (newSize > b.starts.capacity())
+            b.starts.reserve(std::size_t(2 * blockSize_)); // the one step that may fail
+        b.starts.erase(b.starts.begin() + std::ptrdiff_t(at),
+                       b.starts.begin() + std::ptrdiff_t(at) + std::ptrdiff_t(removed));
         b.starts.insert(b.starts.begin() + std::ptrdiff_t(at), std::size_t(count), 0);
-        for (Position i = 0; i < count; ++i)
+        for (std::int64_t i = 0; i < count; ++i)
             b.starts[at + std::size_t(i)] = std::uint32_t(starts[i] - b.base);
-    } else {
-        std::vector<Position> all;
-        all.reserve(b.starts.size() + std::size_t(count));
-        for (std::size_t i = 0; i < at; ++i)
-            all.push_back(b.at(i));
-        all.insert(all.end(), starts, starts + count);
-        for (std::size_t i = at; i < b.starts.size(); ++i)
-            all.push_back(b.at(i));
-        rebuild(k, all);
+        if (delta != 0)
+            for (std::size_t i = at + std::size_t(count); i < newSize; ++i)
+                b.starts[i] = std::uint32_t(Position(b.starts[i]) + delta);
+        for (std::size_t j = k + 1; j < blocks_.size(); ++j)
+            blocks_[j].base += delta;
+        end_ += delta;
+        if (count != removed) {
+            count_ += count - removed;
+            renumberFrom(k + 1);
+        }
+        return;
     }
-    count_ += count;
+    // Otherwise the blocks from k to the one of the last removed start are made anew.
+    std::size_t last = k;
+    std::size_t from = at + std::size_t(removed); // the first start kept, in block `last`
+    if (from > size) {
+        last = blockOfLine(line + removed - 1);
+        from = std::size_t(line + removed - blocks_[last].first);
+    }
+    const Block& l = blocks_[last];
+    std::vector<Position> all;
+    all.reserve(at + std::size_t(count) + (l.starts.size() - from));
+    for (std::size_t i = 0; i < at; ++i)
+        all.push_back(b.at(i));
+    all.insert(all.end(), starts, starts + count);
+    for (std::size_t i = from; i < l.starts.size(); ++i)
+        all.push_back(l.at(i) + delta);
+    for (std::size_t j = rebuild(k, last, all); j < blocks_.size(); ++j)
+        blocks_[j].base += delta;
+    end_ += delta;
+    count_ += count - removed;
     renumberFrom(k + 1);
 }
 
-// Replaces block k by blocks of at most the block size, each within 32 bits of its base.
-void LineStarts::rebuild(std::size_t k, const std::vector<Position>& starts) {
+// Replaces blocks k .. last by blocks of at most the block size, each within 32 bits of its
+// base, and returns the index of the first block after them. The new blocks are made before
+// any block changes; moving them in cannot fail.
+std::size_t LineStarts::rebuild(std::size_t k, std::size_t last,
+                                const std::vector<Position>& starts) {
     std::vector<Block> blocks;
     for (const Position s : starts) {
         if (blocks.empty() || Position(blocks.back().starts.size()) >= blockSize_ ||
@@ -134,32 +135,14 @@ void LineStarts::rebuild(std::size_t k, const std::vector<Position>& starts) {
         blocks.back().starts.push_back(std::uint32_t(s - blocks.back().base));
     }
     blocks.front().first = blocks_[k].first;
-    blocks_[k] = std::move(blocks.front());
-    blocks_.insert(blocks_.begin() + std::ptrdiff_t(k) + 1,
-                   std::make_move_iterator(blocks.begin() + 1),
+    const std::size_t wanted = blocks_.size() - (last + 1 - k) + blocks.size();
+    if (wanted > blocks_.capacity())
+        blocks_.reserve(std::max(wanted, 2 * blocks_.capacity()));
+    // From here on nothing allocates: the blocks move, and there is room for them.
+    blocks_.erase(blocks_.begin() + std::ptrdiff_t(k), blocks_.begin() + std::ptrdiff_t(last) + 1);
+    blocks_.insert(blocks_.begin() + std::ptrdiff_t(k), std::make_move_iterator(blocks.begin()),
                    std::make_move_iterator(blocks.end()));
-}
-
-void LineStarts::remove(Line at, std::int64_t count) {
-    const std::int64_t line = at.value;
-    if (count <= 0)
-        return;
-    const std::size_t first = blockOfLine(line);
-    std::size_t k = first;
-    std::size_t index = std::size_t(line - blocks_[k].first);
-    for (Position left = count; left > 0;) {
-        std::vector<std::uint32_t>& s = blocks_[k].starts;
-        const std::size_t n = std::min(std::size_t(left), s.size() - index);
-        s.erase(s.begin() + std::ptrdiff_t(index), s.begin() + std::ptrdiff_t(index + n));
-        left -= Position(n);
-        if (s.empty())
-            blocks_.erase(blocks_.begin() + std::ptrdiff_t(k)); // never block 0: it holds line 0
-        else
-            ++k;
-        index = 0;
-    }
-    count_ -= count;
-    renumberFrom(first);
+    return k + blocks.size();
 }
 
 void LineStarts::renumberFrom(std::size_t k) {

@@ -44,14 +44,23 @@ public:
     // The last line whose start is <= pos.
     Line lineOf(Position pos) const;
 
+    // One edit of the index: the starts of lines line .. line+removed-1 (line >= 1) give way
+    // to `count` new starts, and the starts after them and the end move by `delta`. The new
+    // starts ascend between the start of line-1 and the moved start of line+removed. Either
+    // all of it is done or, when memory runs out (std::bad_alloc), nothing: what may
+    // allocate comes first, the changes after it cannot fail.
+    void replace(Line line, std::int64_t removed, const Position* starts, std::int64_t count,
+                 Position delta);
     // Inserts starts so that they become lines line .. line+count-1 (line >= 1). They must
     // fall between the starts of lines line-1 and line.
-    void insert(Line line, const Position* starts, std::int64_t count);
+    void insert(Line line, const Position* starts, std::int64_t count) {
+        replace(line, 0, starts, count, 0);
+    }
     // Removes the starts of lines line .. line+count-1 (line >= 1).
-    void remove(Line line, std::int64_t count);
+    void remove(Line line, std::int64_t count) { replace(line, count, nullptr, 0, 0); }
     // Adds `delta` to the starts of the lines after `line`, and to the end. The starts must
     // stay ascending.
-    void shift(Line line, Position delta);
+    void shift(Line line, Position delta) { replace(line + 1, 0, nullptr, 0, delta); }
 
     // Starts ascending from 0, only the last line may be empty, the blocks add up.
     bool check() const;
@@ -67,7 +76,7 @@ private:
     void appendBlock(Position start);
     std::size_t blockOfLine(std::int64_t line) const;
     void renumberFrom(std::size_t k);
-    void rebuild(std::size_t k, const std::vector<Position>& starts);
+    std::size_t rebuild(std::size_t k, std::size_t last, const std::vector<Position>& starts);
 
     std::vector<Block> blocks_;
     std::int64_t count_ = 1;

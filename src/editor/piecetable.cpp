@@ -90,14 +90,28 @@ void PieceTable::append(std::string_view bytes) {
         std::memcpy(add_.get() + addSize_, bytes.data(), bytes.size());
     } else {
         const Position capacity = std::max(addSize_ + count, 2 * addCapacity_);
-        auto bigger = std::make_shared_for_overwrite<char[]>(std::size_t(capacity));
-        if (addSize_ > 0)
-            std::memcpy(bigger.get(), add_.get(), std::size_t(addSize_));
+        auto bigger = biggerAdd(capacity);
         std::memcpy(bigger.get() + addSize_, bytes.data(), bytes.size());
         add_ = std::move(bigger); // the old buffer goes now, or with the last snapshot of it
         addCapacity_ = capacity;
     }
     addSize_ += count;
+}
+
+std::shared_ptr<char[]> PieceTable::biggerAdd(Position capacity) const {
+    auto bigger = std::make_shared_for_overwrite<char[]>(std::size_t(capacity));
+    if (addSize_ > 0)
+        std::memcpy(bigger.get(), add_.get(), std::size_t(addSize_));
+    return bigger;
+}
+
+void PieceTable::reserve(Position pieces, Position bytes) {
+    pieces_.reserve(pieces);
+    if (addSize_ + bytes > addCapacity_) {
+        const Position capacity = std::max(addSize_ + bytes, 2 * addCapacity_);
+        add_ = biggerAdd(capacity);
+        addCapacity_ = capacity;
+    }
 }
 
 void PieceTable::erase(Position pos, Position count) {

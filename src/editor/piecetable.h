@@ -45,6 +45,10 @@ public:
     // two new pieces; it reserves both first, so a failure leaves the table unchanged.
     void insert(Position pos, std::string_view bytes);
     void erase(Position pos, Position count);
+    // Room for edits that together add at most `pieces` pieces (an insert or an erase adds
+    // up to two) and `bytes` bytes: until they are made, insert and erase allocate nothing
+    // and so cannot fail.
+    void reserve(Position pieces, Position bytes);
 
     bool check() const;
 
@@ -57,6 +61,8 @@ private:
     }
     // Appends to the add buffer, moving it to a bigger one when it is full.
     void append(std::string_view bytes);
+    // A new add buffer of `capacity` bytes that starts with the bytes of this one.
+    std::shared_ptr<char[]> biggerAdd(Position capacity) const;
 
     std::shared_ptr<const char[]> original_;
     Position originalSize_ = 0;

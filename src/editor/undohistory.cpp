@@ -11,6 +11,23 @@ bool isKeyErase(std::string_view bytes) {
 
 } // namespace
 
+void UndoHistory::reserve(Position actions, Position bytes) {
+    const std::size_t n = std::size_t(current_ + actions);
+    const auto room = [n](auto& v) {
+        if (v.capacity() < n)
+            v.reserve(std::max(n, 2 * v.capacity()));
+    };
+    room(flags_);
+    room(position_);
+    room(length_);
+    room(offset_);
+    // The bytes of the redo steps go at the first record.
+    const Position kept =
+        current_ < count() ? offset_[std::size_t(current_)] : Position(text_.size());
+    if (text_.capacity() < std::size_t(kept + bytes))
+        text_.reserve(std::size_t(kept + bytes));
+}
+
 void UndoHistory::recordInsert(Position pos, std::string_view bytes) {
     dropRedo();
     if (runOpen_ && current_ > 0 && coalesce(false, pos, bytes))
@@ -92,7 +109,8 @@ bool UndoHistory::coalesce(bool erase, Position pos, std::string_view bytes) {
             std::reverse(text_.begin() + offset_[last], text_.end());
             flags_[last] |= kBackward;
         }
-        text_.append(bytes.rbegin(), bytes.rend());
+        for (auto b = bytes.rbegin(); b != bytes.rend(); ++b) // push_back: no temporary
+            text_.push_back(*b);
         length_[last] += n;
         position_[last] = pos;
         return true;
@@ -118,11 +136,6 @@ void UndoHistory::beginOvertype(Position pos) {
     groupStarted_ = groupStarted_ || joins;
 }
 
-void UndoHistory::endOvertype(Position end) {
-    endGroup();
-    overtypeEnd_ = end;
-}
-
 void UndoHistory::clear() {
     flags_ = {};
     position_ = {};
@@ -137,7 +150,7 @@ void UndoHistory::clear() {
 
 UndoHistory::Action UndoHistory::action(Position i) const {
     const std::uint8_t f = flags_[std::size_t(i)];
-    return {!(f & kErase), bool(f & kStartsStep), position_[std::size_t(i)],
+    return {!(f & kErase), bool(f & kStartsStep), bool(f & kBackward), position_[std::size_t(i)],
             length_[std::size_t(i)]};
 }
 
@@ -146,7 +159,8 @@ std::string_view UndoHistory::bytes(Position i, std::string& scratch) const {
     const std::string_view stored(text_.data() + offset_[k], std::size_t(length_[k]));
     if (!(flags_[k] & kBackward))
         return stored;
-    scratch.assign(stored.rbegin(), stored.rend());
+    scratch.resize(stored.size()); // within its capacity when the caller reserved it
+    std::reverse_copy(stored.begin(), stored.end(), scratch.begin());
     return scratch;
 }
 

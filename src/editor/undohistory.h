@@ -17,9 +17,15 @@ public:
     struct Action {
         bool insert; // else an erase
         bool startsStep;
+        bool reversed; // stored backwards: bytes() needs a scratch string of its length
         Position position;
         Position length;
     };
+
+    // Room for the next records, at most `actions` actions and `bytes` bytes in all: until
+    // they are made, recording allocates nothing and so cannot fail. What could be redone is
+    // kept until the first of them.
+    void reserve(Position actions, Position bytes);
 
     // Records an edit that is about to be made; `bytes` are the bytes inserted or erased.
     void recordInsert(Position pos, std::string_view bytes);
@@ -27,6 +33,21 @@ public:
     // Records an erase of more than two bytes, which never joins another action, and
     // returns where its `count` bytes go: a large erase is copied once, into the history.
     char* recordLongErase(Position pos, Position count);
+
+    // Keeps a group open while it lives, so that it is closed on every way out of a scope,
+    // an exception's included.
+    class Group {
+    public:
+        explicit Group(UndoHistory& h) : h_(h) { h_.beginGroup(); }
+        // An overtype at `pos`: see beginOvertype().
+        Group(UndoHistory& h, Position overtypeAt) : h_(h) { h_.beginOvertype(overtypeAt); }
+        ~Group() { h_.endGroup(); }
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+
+    private:
+        UndoHistory& h_;
+    };
 
     // The next edit starts a new step.
     void endRun() {
@@ -37,9 +58,10 @@ public:
     void endGroup();
     // Overtyping: one key press in overwrite mode erases and inserts at one place, as a
     // group. It joins the step before when that was an overtype ending where it starts and no
-    // other edit or end of the run came between, so a run of overtyping is one step.
+    // other edit or end of the run came between, so a run of overtyping is one step. After
+    // the group closed, overtypeEnded() says where it ended.
     void beginOvertype(Position pos);
-    void endOvertype(Position end);
+    void overtypeEnded(Position end) { overtypeEnd_ = end; }
     void clear();
 
     Position current() const { return current_; } // actions before this one are done
