@@ -58,8 +58,8 @@ std::string str(const QString& s) {
 
 // One step of a script: "i3:abc" inserts "abc" at 3, "e3:2" erases 2 bytes at 3,
 // "r3:2:xy" replaces 2 bytes at 3 by "xy", "o3:1:x" overtypes 1 byte at 3 with "x",
-// "u" undoes, "U" redoes, "t" ends a run of typing, "(" and ")" begin and end a group.
-// Bytes may end in "*N": N times over.
+// "u" undoes, "U" redoes, "t" ends a run of typing, "(" and ")" begin and end a group,
+// "s" takes a snapshot of all bytes, which the row keeps. Bytes may end in "*N": N times over.
 struct Op {
     char kind = 0;
     Position pos = 0;
@@ -88,6 +88,10 @@ Op parse(const QString& text) {
     return op;
 }
 
+// The snapshots taken by the current row: they share the document's buffers, so that an
+// erase at the end of the add buffer cannot give its room back.
+std::vector<ByteSnapshot> snapshots;
+
 Change run(Document& doc, const Op& op) {
     switch (op.kind) {
     case 'i':
@@ -110,6 +114,9 @@ Change run(Document& doc, const Op& op) {
         break;
     case ')':
         doc.endUndoGroup();
+        break;
+    case 's':
+        snapshots.push_back(doc.snapshot(0, doc.length()));
         break;
     }
     return {};
@@ -215,6 +222,11 @@ void DocumentNoMemoryTest::editFailsWhole_data() {
         << text << QStringList{"(", "i0:a\\n", "e10:4", "i15:\\r", "r1:2:yy", ")", "u"} << "U";
     QTest::newRow("redo of an insert of thousands of lines")
         << kManyLines << QStringList{"i16001:\\n*9000", "u"} << "U";
+    const QStringList grown{"(", "i0:" + QString(40, 'x') + "\\n", "i41:yy\\r", "e3:9", ")"};
+    QTest::newRow("undo of a group while a snapshot holds the add buffer")
+        << text << grown + QStringList{"s"} << "u";
+    QTest::newRow("redo of a group while a snapshot holds the add buffer")
+        << text << grown + QStringList{"u", "s"} << "U";
     // Among other pieces: each erase in the middle of a piece adds one, and so does taking
     // one back; an undo of several erases does that several times over.
     const QByteArray shortLines = QByteArray("-\n").repeated(100);
@@ -242,6 +254,7 @@ void DocumentNoMemoryTest::editFailsWhole() {
     QFETCH(QString, edit);
     const std::string bytes(initial.constData(), std::size_t(initial.size()));
     const Op op = parse(edit);
+    snapshots.clear();
 
     // The references: the document that never saw the edit, and the one that saw it once.
     Document untouched = prepare(bytes, setup);
