@@ -312,8 +312,10 @@ Change Document::Impl::takeStep(bool redo) {
     } catch (...) {
         for (Position k = b - a - 1; k >= 0; --k) // in the opposite order
             apply(redo ? a + k : b - 1 - k, !redo);
+        pieces.release();
         throw;
     }
+    pieces.release();
     moveInHistory();
     ++revision;
     return report(span, linesBefore);

@@ -79,6 +79,11 @@ void PieceList::reserve(Position pieces) {
     }
 }
 
+void PieceList::release(Position keep) {
+    if (Position(spare_.size()) > keep)
+        spare_.erase(spare_.begin() + std::ptrdiff_t(keep), spare_.end());
+}
+
 // Puts an entry at `at` (at.entry may be the block's size). A full block is cut in two first;
 // the new block is the only allocation, and it is made before anything changes.
 void PieceList::insertEntry(Place at, Position start, Position source) {

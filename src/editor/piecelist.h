@@ -43,6 +43,9 @@ public:
 
     // Makes sure that the next `pieces` calls of cut() and insert() do not allocate.
     void reserve(Position pieces);
+    // Lets go of the blocks set aside beyond `keep`, once the edits of a large reserve() are
+    // over.
+    void release(Position keep);
     // Makes `pos` the start of a piece, cutting the piece that holds it in two (the second
     // half's bytes follow on in the same source). Returns that piece's index, or count() for
     // pos >= end().

@@ -49,6 +49,8 @@ public:
     // up to two) and `bytes` bytes: until they are made, insert and erase allocate nothing
     // and so cannot fail.
     void reserve(Position pieces, Position bytes);
+    // Gives back what a reserve() for many pieces set aside, keeping what one edit needs.
+    void release() { pieces_.release(4); }
 
     bool check() const;
 
