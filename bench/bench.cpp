@@ -315,18 +315,21 @@ void benchSave(const Document& doc, const QString& dir) {
     const QString plain = dir + "/plain.out";
     const QString saved = dir + "/saved.out";
     double writeMs = 1e300, writeNoSyncMs = 1e300, saveMs = 1e300;
+    // Each step starts with nothing left to write back, so that no step pays for the dirty
+    // pages of the one before it, and with no file of an earlier step in the page cache: on a
+    // virtual machine a page of memory touched for the first time costs far more than one
+    // used before, and a file left cached would make the next step write into fresh pages.
+    ::sync();
     for (int i = 0; i < 5; ++i) { // taking turns, as for loading
-        // Each step starts with nothing left to write back, so that no step pays for the
-        // dirty pages of the one before it.
-        ::sync();
         writeMs = std::min(writeMs, plainWriteMs(doc, plain, true));
-        ::sync();
+        dropFromCache(plain);
         writeNoSyncMs = std::min(writeNoSyncMs, plainWriteMs(doc, plain, false));
-        ::sync();
+        dropFromCache(plain);
         const auto start = Clock::now();
         saveDocument(doc, saved);
         saveMs = std::min(saveMs, msSince(start));
         waitForFreeSpaceToSettle(dir);
+        dropFromCache(saved);
     }
     QFile::remove(plain);
     if (QFile(saved).size() != doc.length())
