@@ -16,7 +16,10 @@
 //   startup_vs_bare_qt_ratio  median of the ratios of the pairs
 // and the same for the processor time the program's threads took until that frame
 // (startup_bare_qt_cpu_ms, startup_cpu_ms, startup_cpu_vs_bare_qt_ratio), which waits for
-// nothing and so says more than the clock on a busy machine.
+// nothing and so says more than the clock on a busy machine. Then the same pairs against the
+// bare window with a menu bar of four menus (`BARE_QT menus`): startup_menu_qt_ms,
+// startup_vs_menu_qt_ratio and startup_cpu_vs_menu_qt_ratio, the part of the start that is
+// Scrivora's own beyond what showing any menu costs.
 // Usage: scrivora_startupbench SCRIVORA BARE_QT [PAIRS]   (scripts/bench runs it)
 #include "figure.h"
 
@@ -220,6 +223,45 @@ std::string writeSmallFile(const std::string& dir) {
     return path;
 }
 
+// The medians of Scrivora's starts against another program's, taken in pairs.
+struct Comparison {
+    double otherMs, ms, ratio;      // to the first frame
+    double otherCpu, cpu, cpuRatio; // processor time until then
+    int misses;                     // pairs run again after a missed first frame
+};
+
+// Starts Scrivora and `other` in turn, `pairs` times each.
+Comparison compare(Watch& watch, const std::vector<std::string>& scrivora,
+                   const std::vector<std::string>& other, int pairs) {
+    std::vector<double> otherMs, scrivoraMs, ratios, otherCpu, scrivoraCpu, cpuRatios;
+    int misses = 0;
+    for (int i = 0; i < pairs; ++i) {
+        // Each goes first in every other pair, so that neither gains from the order.
+        Start b, s;
+        if (i % 2) {
+            s = watch.launch(scrivora);
+            b = watch.launch(other);
+        } else {
+            b = watch.launch(other);
+            s = watch.launch(scrivora);
+        }
+        if (b.ms <= 0 || s.ms <= 0 || b.cpuMs <= 0 || s.cpuMs <= 0) {
+            if (++misses > pairs)
+                throw Failure{"no first frame was seen (is a compositor hiding it?)"};
+            --i;
+            continue;
+        }
+        otherMs.push_back(b.ms);
+        scrivoraMs.push_back(s.ms);
+        ratios.push_back(s.ms / b.ms);
+        otherCpu.push_back(b.cpuMs);
+        scrivoraCpu.push_back(s.cpuMs);
+        cpuRatios.push_back(s.cpuMs / b.cpuMs);
+    }
+    return {median(otherMs),     median(scrivoraMs), median(ratios), median(otherCpu),
+            median(scrivoraCpu), median(cpuRatios),  misses};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -241,42 +283,23 @@ int main(int argc, char** argv) {
         const std::string file = writeSmallFile(dir);
         const std::vector<std::string> scrivora{argv[1], file};
         const std::vector<std::string> bare{argv[2]};
+        const std::vector<std::string> menuWindow{argv[2], "menus"};
         Watch watch;
         // Once each first, so that both find the font and icon caches warm.
         watch.launch(bare);
         watch.launch(scrivora);
-
-        std::vector<double> bareMs, scrivoraMs, ratios, bareCpu, scrivoraCpu, cpuRatios;
-        int misses = 0;
-        for (int i = 0; i < pairs; ++i) {
-            // Each goes first in every other pair, so that neither gains from the order.
-            Start b, s;
-            if (i % 2) {
-                s = watch.launch(scrivora);
-                b = watch.launch(bare);
-            } else {
-                b = watch.launch(bare);
-                s = watch.launch(scrivora);
-            }
-            if (b.ms <= 0 || s.ms <= 0 || b.cpuMs <= 0 || s.cpuMs <= 0) {
-                if (++misses > pairs)
-                    throw Failure{"no first frame was seen (is a compositor hiding it?)"};
-                --i;
-                continue;
-            }
-            bareMs.push_back(b.ms);
-            scrivoraMs.push_back(s.ms);
-            ratios.push_back(s.ms / b.ms);
-            bareCpu.push_back(b.cpuMs);
-            scrivoraCpu.push_back(s.cpuMs);
-            cpuRatios.push_back(s.cpuMs / b.cpuMs);
-        }
-        figure("startup_bare_qt_ms", median(bareMs));
-        figure("startup_ms", median(scrivoraMs));
-        figure("startup_vs_bare_qt_ratio", median(ratios));
-        figure("startup_bare_qt_cpu_ms", median(bareCpu));
-        figure("startup_cpu_ms", median(scrivoraCpu));
-        figure("startup_cpu_vs_bare_qt_ratio", median(cpuRatios));
+        const Comparison b = compare(watch, scrivora, bare, pairs);
+        figure("startup_bare_qt_ms", b.otherMs);
+        figure("startup_ms", b.ms);
+        figure("startup_vs_bare_qt_ratio", b.ratio);
+        figure("startup_bare_qt_cpu_ms", b.otherCpu);
+        figure("startup_cpu_ms", b.cpu);
+        figure("startup_cpu_vs_bare_qt_ratio", b.cpuRatio);
+        const Comparison m = compare(watch, scrivora, menuWindow, pairs);
+        figure("startup_menu_qt_ms", m.otherMs);
+        figure("startup_vs_menu_qt_ratio", m.ratio);
+        figure("startup_cpu_vs_menu_qt_ratio", m.cpuRatio);
+        const int misses = b.misses + m.misses;
         if (misses > 0)
             std::printf("note: %d pairs were run again after a missed first frame\n", misses);
     } catch (const Failure& f) {
