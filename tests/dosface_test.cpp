@@ -229,7 +229,7 @@ void DosFaceTest::damagedOrMissingFileFallsBack() {
 
     const dosface::Face face = dosface::choose(13, {fonts});
     QVERIFY(!face.bitmap);
-    QCOMPARE(face.font, glyphpainter::dosFont(13));
+    QCOMPARE(face.font, dosface::dosFont(13));
     glyphpainter::GlyphAtlas atlas(face, glyphpainter::cellMetrics(face), 1.0, Qt::black);
     for (int b = 0; b < 256; ++b)
         atlas.source(std::uint8_t(b));

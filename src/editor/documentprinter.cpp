@@ -1,5 +1,6 @@
 #include "documentprinter.h"
 
+#include "dosface.h"
 #include "dosglyphs.h"
 #include "glyphpainter.h"
 #include "printqueue.h"
@@ -25,7 +26,7 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
         throw ScrivoraError("Cannot start printing");
     const int pixelSize =
         std::max(1, int(std::lround(screenPixelSize * printer->logicalDpiY() / 96.0)));
-    const QFont font = glyphpainter::dosFont(pixelSize);
+    const QFont font = dosface::dosFont(pixelSize);
     p.setFont(font);
     const glyphpainter::CellMetrics cell = glyphpainter::cellMetrics(font, printer);
     const int columns = std::max(1, printer->width() / cell.width);

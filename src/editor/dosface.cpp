@@ -1,7 +1,5 @@
 #include "dosface.h"
 
-#include "glyphpainter.h"
-
 #include <QDir>
 #include <QFontDatabase>
 #include <QStandardPaths>
@@ -10,6 +8,27 @@
 #include <cmath>
 
 namespace dosface {
+
+QFont dosFont(int pixelSize) {
+    // Registered once, before the first match: where "Dos Chars" is not installed, font
+    // matching tries monospace fonts that carry the DOS glyphs.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("Dos Chars"),
+                                   {QStringLiteral("DejaVu Sans Mono"),
+                                    QStringLiteral("Liberation Mono"),
+                                    QStringLiteral("Noto Sans Mono"), QStringLiteral("FreeMono"),
+                                    QStringLiteral("Monospace")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("Dos Chars"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setPixelSize(std::max(1, pixelSize));
+    return font;
+}
 
 QStringList consoleFontFolders() {
     QStringList folders;
@@ -42,7 +61,7 @@ std::shared_ptr<const psffont::BitmapFont> loadVgaFont(const QStringList& folder
 
 Face choose(int pixelSize, const QStringList& folders) {
     Face face;
-    face.font = glyphpainter::dosFont(pixelSize);
+    face.font = dosFont(pixelSize);
     if (QFontDatabase::families().contains(QStringLiteral("Dos Chars"), Qt::CaseInsensitive))
         return face;
     face.bitmap = loadVgaFont(folders);

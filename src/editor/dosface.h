@@ -30,6 +30,10 @@ struct Face {
     }
 };
 
+// The editor's outline font: family "Dos Chars" (with substitutes where it is not installed),
+// not bold, not italic, `pixelSize` pixels high.
+QFont dosFont(int pixelSize);
+
 // The folders searched for the console font, most local first: consolefonts and
 // kbd/consolefonts in each of the XDG data folders, then kbd's own folders.
 QStringList consoleFontFolders();

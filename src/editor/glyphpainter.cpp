@@ -10,27 +10,6 @@
 
 namespace glyphpainter {
 
-QFont dosFont(int pixelSize) {
-    // Registered once, before the first match: where "Dos Chars" is not installed, font
-    // matching tries monospace fonts that carry the DOS glyphs.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("Dos Chars"),
-                                   {QStringLiteral("DejaVu Sans Mono"),
-                                    QStringLiteral("Liberation Mono"),
-                                    QStringLiteral("Noto Sans Mono"), QStringLiteral("FreeMono"),
-                                    QStringLiteral("Monospace")});
-        return true;
-    }();
-    (void)substituted;
-    QFont font(QStringLiteral("Dos Chars"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setPixelSize(std::max(1, pixelSize));
-    return font;
-}
-
 CellMetrics cellMetrics(const QFont& font, QPaintDevice* device) {
     const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
     CellMetrics m;

@@ -23,10 +23,6 @@ class QPainter;
 
 namespace glyphpainter {
 
-// The editor's font: family "Dos Chars" (with substitutes where it is not installed), not
-// bold, not italic, `pixelSize` pixels high.
-QFont dosFont(int pixelSize);
-
 // The grid cell of a font on a device: every glyph is placed at column * width.
 struct CellMetrics {
     int width = 1;
