@@ -8,6 +8,7 @@
 // printer; scripts/test starts both.
 #include "dosglyphs.h"
 #include "dostextedit.h"
+#include "xdriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,36 +24,9 @@ namespace {
 
 // ---- X plumbing
 
-struct Result {
-    int code = -1;
-    QByteArray out;
-};
-
-Result run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
-    QProcess p;
-    p.start(program, args);
-    Result r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    return r;
-}
-
-// Waits, handling events, until `cond` holds or `timeoutMs` has passed.
-template <class Cond> bool waitFor(Cond cond, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
+using xdriver::Result;
+using xdriver::run;
+using xdriver::waitFor;
 
 QStringList visibleWindows(const QString& namePattern) {
     const Result r = run("xdotool", {"search", "--onlyvisible", "--name", namePattern});

@@ -3,6 +3,8 @@
 // stay mapped, and the keys that follow must reach the editor: Ctrl+A, Ctrl+C there put the
 // document's text on the clipboard (read back with xclip), not the name typed into the dialog.
 // Needs DISPLAY (scripts/test starts Xvfb with openbox); skips without one.
+#include "xdriver.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,27 +15,12 @@
 
 namespace {
 
+// The output of another program run to its end.
 QByteArray run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return p.readAllStandardOutput();
+    return xdriver::run(program, args, timeoutMs).out;
 }
 
-template <class Cond> bool waitFor(Cond cond, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
+using xdriver::waitFor;
 
 // Real key presses through the XTEST extension, to whichever window has the keyboard now.
 void key(const QString& k) {
