@@ -16,10 +16,13 @@
 //   startup_vs_bare_qt_ratio  median of the ratios of the pairs
 // and the same for the processor time the program's threads took until that frame
 // (startup_bare_qt_cpu_ms, startup_cpu_ms, startup_cpu_vs_bare_qt_ratio), which waits for
-// nothing and so says more than the clock on a busy machine. Then the same pairs against the
-// bare window with a menu bar of four menus (`BARE_QT menus`): startup_menu_qt_ms,
-// startup_vs_menu_qt_ratio and startup_cpu_vs_menu_qt_ratio, the part of the start that is
-// Scrivora's own beyond what showing any menu costs.
+// nothing and so says more than the clock on a busy machine; threads that worked in parallel
+// count in full. Then the same pairs against the bare window with a menu bar of four menus
+// (`BARE_QT menus`): startup_menu_qt_ms, startup_vs_menu_qt_ratio and
+// startup_cpu_vs_menu_qt_ratio, the part of the start that is Scrivora's own beyond what
+// showing any menu costs. Last, that menu window against the bare one
+// (menu_qt_vs_bare_qt_ratio, menu_qt_cpu_vs_bare_qt_ratio): what a menu bar alone adds to a
+// Qt window's start, the least any program with one pays.
 // Usage: scrivora_startupbench SCRIVORA BARE_QT [PAIRS]   (scripts/bench runs it)
 #include "figure.h"
 
@@ -32,13 +35,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,26 +65,14 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The processor time all threads of `pid` have run so far, in milliseconds (the scheduler's
-// nanosecond figure, not the coarse ticks of /proc/PID/stat).
+// The processor time all threads of `pid` have run so far, those already ended included, in
+// milliseconds (the process's CPU-time clock, in nanoseconds).
 double cpuMs(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir)
+    clockid_t clock;
+    timespec t{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &t) != 0)
         return -1;
-    double ns = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        if (std::FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r")) {
-            unsigned long long run = 0;
-            if (std::fscanf(f, "%llu", &run) == 1)
-                ns += double(run);
-            std::fclose(f);
-        }
-    }
-    ::closedir(dir);
-    return ns / 1e6;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // One start: milliseconds from the exec to the first frame, and the processor time until then.
@@ -223,27 +214,27 @@ std::string writeSmallFile(const std::string& dir) {
     return path;
 }
 
-// The medians of Scrivora's starts against another program's, taken in pairs.
+// The medians of one program's starts against another program's, taken in pairs.
 struct Comparison {
     double otherMs, ms, ratio;      // to the first frame
     double otherCpu, cpu, cpuRatio; // processor time until then
     int misses;                     // pairs run again after a missed first frame
 };
 
-// Starts Scrivora and `other` in turn, `pairs` times each.
-Comparison compare(Watch& watch, const std::vector<std::string>& scrivora,
+// Starts `program` and `other` in turn, `pairs` times each.
+Comparison compare(Watch& watch, const std::vector<std::string>& program,
                    const std::vector<std::string>& other, int pairs) {
-    std::vector<double> otherMs, scrivoraMs, ratios, otherCpu, scrivoraCpu, cpuRatios;
+    std::vector<double> otherMs, programMs, ratios, otherCpu, programCpu, cpuRatios;
     int misses = 0;
     for (int i = 0; i < pairs; ++i) {
         // Each goes first in every other pair, so that neither gains from the order.
         Start b, s;
         if (i % 2) {
-            s = watch.launch(scrivora);
+            s = watch.launch(program);
             b = watch.launch(other);
         } else {
             b = watch.launch(other);
-            s = watch.launch(scrivora);
+            s = watch.launch(program);
         }
         if (b.ms <= 0 || s.ms <= 0 || b.cpuMs <= 0 || s.cpuMs <= 0) {
             if (++misses > pairs)
@@ -252,14 +243,14 @@ Comparison compare(Watch& watch, const std::vector<std::string>& scrivora,
             continue;
         }
         otherMs.push_back(b.ms);
-        scrivoraMs.push_back(s.ms);
+        programMs.push_back(s.ms);
         ratios.push_back(s.ms / b.ms);
         otherCpu.push_back(b.cpuMs);
-        scrivoraCpu.push_back(s.cpuMs);
+        programCpu.push_back(s.cpuMs);
         cpuRatios.push_back(s.cpuMs / b.cpuMs);
     }
-    return {median(otherMs),     median(scrivoraMs), median(ratios), median(otherCpu),
-            median(scrivoraCpu), median(cpuRatios),  misses};
+    return {median(otherMs),    median(programMs), median(ratios), median(otherCpu),
+            median(programCpu), median(cpuRatios), misses};
 }
 
 } // namespace
@@ -299,7 +290,10 @@ int main(int argc, char** argv) {
         figure("startup_menu_qt_ms", m.otherMs);
         figure("startup_vs_menu_qt_ratio", m.ratio);
         figure("startup_cpu_vs_menu_qt_ratio", m.cpuRatio);
-        const int misses = b.misses + m.misses;
+        const Comparison f = compare(watch, menuWindow, bare, pairs);
+        figure("menu_qt_vs_bare_qt_ratio", f.ratio);
+        figure("menu_qt_cpu_vs_bare_qt_ratio", f.cpuRatio);
+        const int misses = b.misses + m.misses + f.misses;
         if (misses > 0)
             std::printf("note: %d pairs were run again after a missed first frame\n", misses);
     } catch (const Failure& f) {

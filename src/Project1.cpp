@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     static char fallbackName[] = "scrivora";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    std::jthread fontConfiguration = startReadingFontConfiguration();
     QApplication app(qtArgc, qtArgv);
+    fontConfiguration.join();
     InitializeApplication();
     // The names as the bytes given, whatever their encoding.
     QStringList arguments;

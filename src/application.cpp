@@ -5,12 +5,31 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
+#include <clocale>
+
 void preferPlaceablePlatform() {
     const bool wayland =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && wayland &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::jthread startReadingFontConfiguration() {
+    return std::jthread([] {
+        // QApplication sets the process's locale meanwhile; the thread reads numbers in the
+        // configuration under a locale of its own, which that does not touch.
+        const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (plain)
+            uselocale(plain);
+        FcInit();
+        if (plain) {
+            uselocale(LC_GLOBAL_LOCALE);
+            freelocale(plain);
+        }
+    });
 }
 
 void InitializeApplication() {

@@ -4,12 +4,20 @@
 
 #include <QString>
 
+#include <thread>
+
 class QWidget;
 
 // Placement needs a platform that lets a program place its window: on Wayland it cannot, so
 // where an X display (XWayland) is there too, the xcb platform is chosen, unless the user
 // chose a platform (QT_QPA_PLATFORM). Call before the QApplication is created.
 void preferPlaceablePlatform();
+
+// Starts reading the system's font configuration (fontconfig's files and font caches, about a
+// tenth of the start) on a thread of its own, so that it runs while QApplication connects to
+// the display instead of when the window's first text needs it. Join the thread once the
+// QApplication is made and before the first font is used.
+std::jthread startReadingFontConfiguration();
 
 // Titles the application ("Scrivora"), sets its version and its icon. The entry calls it
 // before it creates the window.
