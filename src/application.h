@@ -19,8 +19,8 @@ void preferPlaceablePlatform();
 // QApplication is made and before the first font is used.
 std::jthread startReadingFontConfiguration();
 
-// Titles the application ("Scrivora"), sets its version and its icon. The entry calls it
-// before it creates the window.
+// Titles the application ("Scrivora"), sets its version, its style (the desktop's, see
+// application.cpp) and its icon. The entry calls it before it creates the window.
 void InitializeApplication();
 
 // The default error handler's box: `message` captioned "Scrivora" with a stop icon and one OK

@@ -49,6 +49,7 @@ class WindowBinaryTest : public QObject {
 private slots:
     void initTestCase();
     void settingsFileBesideExecutable();
+    void startLoadsNoImageFormatPlugin();
     void failedSaveKeepsProgramRunning();
     void placementAndEditorValuesComeBack_data();
     void placementAndEditorValuesComeBack();
@@ -57,13 +58,15 @@ private slots:
 
 private:
     // Starts the program at `binary` in the folder `cwd`, waits for its window, asks the
-    // window manager to close it and waits for the program to end.
+    // window manager to close it and waits for the program to end. What the program had
+    // mapped while its window was open is left in `mapsWhileOpen`.
     // `action` is done through the window manager before the close: "maximize", "minimize" or
     // nothing. `asUser` runs it as that user id; `environment` is added to the program's.
     void runAndClose(const QString& binary, const QString& cwd, const QString& action = {},
                      int asUser = -1, const QMap<QString, QString>& environment = {});
     QString xdotool;
     QString wmctrl;
+    QByteArray mapsWhileOpen;
 };
 
 void WindowBinaryTest::initTestCase() {
@@ -112,6 +115,7 @@ void WindowBinaryTest::runAndClose(const QString& binary, const QString& cwd, co
     QVERIFY2(!window.isEmpty(), "the program's window did not appear");
     QTest::qWait(300); // let the window manager finish placing it
     QVERIFY(program.state() == QProcess::Running);
+    mapsWhileOpen = readBytes(QStringLiteral("/proc/%1/maps").arg(program.processId()));
     const QString id = QString::fromLatin1(window);
     if (action == QLatin1String("maximize"))
         QProcess::execute(wmctrl, {"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"});
@@ -152,6 +156,26 @@ void WindowBinaryTest::settingsFileBesideExecutable() {
     const int left = (screen[0].toInt() - 800) / 2;
     const int top = (screen[1].toInt() - 600) / 2;
     QCOMPARE(bytes.toHex(), record(left, top, 800, 600, 10, 0, 0, 0).toHex());
+}
+
+// The window is shown without the image format plugins (GIF, ICO, JPEG and their libraries): the
+// window icon is drawn from XPM, and the menu bar's overflow button reads its icon only when it
+// shows. Nothing else in a start needs them.
+void WindowBinaryTest::startLoadsNoImageFormatPlugin() {
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+
+    runAndClose(binary, programFolder.path());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(mapsWhileOpen.contains("libQt6Gui")); // the maps were read
+    QByteArrayList plugins;
+    for (const QByteArray& line : mapsWhileOpen.split('\n'))
+        if (line.contains("/imageformats/"))
+            plugins << line;
+    QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
 }
 
 // A close whose settings cannot be written shows the error box; once it is answered, the

@@ -10,10 +10,12 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <new>
@@ -31,6 +33,7 @@ private slots:
     void menuBarAndCounts();
     void firstState();
     void applicationIdentity();
+    void menuOverflowButtonIcon();
     void platformForPlacement_data();
     void platformForPlacement();
     void errorBox_data();
@@ -214,6 +217,31 @@ void WindowTest::applicationIdentity() {
     QVERIFY(!normal16.isNull());
     QVERIFY(normal16 != disabled16);
     QCOMPARE(icon.pixmap(32).size(), QSize(32, 32));
+}
+
+// In a window too narrow for its menus, the menu bar's overflow button shows the style's own
+// icon (which the application's style reads only when the button first needs it).
+void WindowTest::menuOverflowButtonIcon() {
+    TForm1 form({});
+    auto* button = form.MainMenu->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(button);
+    form.resize(90, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(button->isVisible());
+
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    const QImage expected = style->baseStyle()
+                                ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                                .pixmap(16)
+                                .toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(button->icon().pixmap(16).toImage(), expected);
+    QCOMPARE(button->icon().actualSize(QSize(64, 64)),
+             style->baseStyle()
+                 ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                 .actualSize(QSize(64, 64)));
 }
 
 // Which platform the program asks for, given the session (null: variable not set).

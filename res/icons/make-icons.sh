@@ -1,7 +1,9 @@
 #!/bin/sh
 # Draws Scrivora's icon (ImageMagick): a navy DOS screen with a double box frame and lines of
 # text, at 16 x 16 and 32 x 32, each also in a greyed version for the disabled state; and
-# ../scrivora.ico with all four images for the Windows build. The larger sizes that launchers
+# ../scrivora.ico with all four images for the Windows build. The program draws its window icon
+# from the same four images as XPM (scrivora_16.xpm, ...): C source it includes, read without
+# the image format plugins. The larger sizes that launchers
 # and docks ask for (48 to 256) are rendered from scrivora.svg, the same picture drawn as
 # shapes (rsvg-convert, Debian's librsvg2-bin). Run from this folder.
 set -e
@@ -23,3 +25,8 @@ for s in 16 32; do
 done
 convert scrivora-16.png scrivora-32.png scrivora-16-disabled.png scrivora-32-disabled.png \
   ../scrivora.ico
+for name in scrivora-16 scrivora-32 scrivora-16-disabled scrivora-32-disabled; do
+  array=$(echo $name | tr - _)
+  convert $name.png $array.xpm
+  sed -i "s/^static const char \*[a-z_0-9]*\[\]/static const char* const $array[]/" $array.xpm
+done
