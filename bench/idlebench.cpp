@@ -52,7 +52,11 @@ protected:
 // The figures of one document, shown in `form`; `suffix` names them.
 void measure(TForm1& form, const char* suffix) {
     QWidget* viewport = form.Memo->viewport();
-    const Position middle = form.Memo->document().length() / 2;
+    // The caret in the middle line, at the same column in both documents, so that each blink
+    // paints the same kind of cell.
+    const Document& doc = form.Memo->document();
+    const Position middle =
+        std::min(doc.lineStart(Line(doc.lineCount().value / 2)) + 20, doc.length());
     form.Memo->setSelection(middle, middle);
     QCoreApplication::processEvents();
 
@@ -120,12 +124,13 @@ bool load(TForm1& form, const QString& path, Position bytes) {
 void runIdleBench(const QString& bigFile) {
     QGuiApplication::clipboard()->clear(); // the poller looks for text every tick
     QTemporaryDir dir;
+    // The small document is the big one's first 2 KB: the same lines, only fewer.
     const QString small = dir.filePath(QStringLiteral("small.txt"));
-    std::string text;
-    while (text.size() < 2048)
-        text += "The quick brown fox jumps over the lazy dog; pack my box with five dozen.\r\n";
-    text.resize(2048);
-    if (QFile f(small); !f.open(QIODevice::WriteOnly) || f.write(text.data(), 2048) != 2048) {
+    QByteArray text;
+    if (QFile f(bigFile); f.open(QIODevice::ReadOnly))
+        text = f.read(2048);
+    if (QFile f(small);
+        text.size() != 2048 || !f.open(QIODevice::WriteOnly) || f.write(text) != 2048) {
         std::printf("idle_error: cannot write %s\n", qPrintable(small));
         return;
     }
