@@ -20,6 +20,7 @@
 #include "figure.h"
 #include "idlebench.h"
 #include "memory.h"
+#include "nativepath.h"
 #include "pollerbench.h"
 #include "searchbench.h"
 
@@ -181,7 +182,7 @@ Document benchLoad(const QString& path, Position fileBytes) {
         peakReset = resetPeakRss() && peakReset;
         baseMib = std::max(baseMib, statusMib("VmHWM:"));
         const auto start = Clock::now();
-        doc = loadDocument(path);
+        doc = loadDocument(nativeName(path));
         const double load = msSince(start);
         peakMib = std::max(peakMib, statusMib("VmHWM:"));
         readMs = std::min(readMs, read);
@@ -208,7 +209,7 @@ Document benchLoad(const QString& path, Position fileBytes) {
         const double read = plainReadMs(path);
         dropFromCache(path);
         const auto start = Clock::now();
-        doc = loadDocument(path);
+        doc = loadDocument(nativeName(path));
         const double load = msSince(start);
         coldReads.push_back(read);
         coldLoads.push_back(load);
@@ -326,7 +327,7 @@ void benchSave(const Document& doc, const QString& dir) {
         writeNoSyncMs = std::min(writeNoSyncMs, plainWriteMs(doc, plain, false));
         dropFromCache(plain);
         const auto start = Clock::now();
-        saveDocument(doc, saved);
+        saveDocument(doc, nativeName(saved));
         saveMs = std::min(saveMs, msSince(start));
         waitForFreeSpaceToSettle(dir);
         dropFromCache(saved);

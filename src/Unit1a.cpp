@@ -532,7 +532,7 @@ void TForm1::saveTo(const QString& path) {
     QElapsedTimer clock;
     clock.start();
     const auto hide = qScopeGuard([this] { Progress->hide(); });
-    saveDocument(Memo->document(), path, [&](Position written, Position total) {
+    saveDocument(Memo->document(), nativeName(path), [&](Position written, Position total) {
         if (clock.elapsed() < 300)
             return;
         Progress->setProgress(written, total, false);

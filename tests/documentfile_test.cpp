@@ -23,6 +23,20 @@
 
 namespace {
 
+// The file functions take a name as the system holds it; the tests hold names as the window
+// does.
+Document loadFile(const QString& path, LoadProgress* progress = nullptr) {
+    return loadDocument(nativeName(path), progress);
+}
+void saveFile(const Document& doc, const QString& path,
+              const std::function<void(Position, Position)>& progress = {}) {
+    saveDocument(doc, nativeName(path), progress);
+}
+
+} // namespace
+
+namespace {
+
 std::string str(const QByteArray& b) {
     return std::string(b.constData(), std::size_t(b.size()));
 }
@@ -119,21 +133,21 @@ void DocumentFileTest::roundTrip() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, lines);
     writeFile(path("in.txt"), bytes);
-    Document doc = loadDocument(path("in.txt"));
+    Document doc = loadFile(path("in.txt"));
     QVERIFY(doc.bytes() == str(bytes));
     QCOMPARE(doc.lineCount(), Line(lines));
     QVERIFY(doc.check());
-    saveDocument(doc, path("out.txt"));
+    saveFile(doc, path("out.txt"));
     QCOMPARE(readFile(path("out.txt")), bytes);
-    saveDocument(doc, path("in.txt")); // over the file it came from
+    saveFile(doc, path("in.txt")); // over the file it came from
     QCOMPARE(readFile(path("in.txt")), bytes);
     // Edited, the document is several pieces: they are saved in order.
     doc.insert(doc.length() / 2, "\xff\r");
     doc.insert(0, std::string_view("\0", 1));
     doc.erase(doc.length() / 3, std::min<Position>(doc.length() / 3, 7));
-    saveDocument(doc, path("in.txt"));
+    saveFile(doc, path("in.txt"));
     QVERIFY(readFile(path("in.txt")) == QByteArray::fromStdString(doc.bytes()));
-    QVERIFY(loadDocument(path("in.txt")).bytes() == doc.bytes());
+    QVERIFY(loadFile(path("in.txt")).bytes() == doc.bytes());
 }
 
 // Files in /proc say they are empty and are not: the loader reads on to the real end.
@@ -141,7 +155,7 @@ void DocumentFileTest::loadsFileWithoutStatedSize() {
     const QString version = "/proc/version";
     if (QFileInfo(version).size() != 0)
         QSKIP("/proc/version states its size here");
-    const Document doc = loadDocument(version);
+    const Document doc = loadFile(version);
     QVERIFY(doc.length() > 0);
     QVERIFY(doc.bytes() == str(readFile(version)));
     QVERIFY(doc.check());
@@ -153,17 +167,17 @@ void DocumentFileTest::loadReportsProgressAndStops() {
     const QByteArray bytes = QByteArray(5 << 20, 'x') + "\r\n" + QByteArray(3 << 20, 'y');
     writeFile(path("in.txt"), bytes);
     LoadProgress progress;
-    const Document doc = loadDocument(path("in.txt"), &progress);
+    const Document doc = loadFile(path("in.txt"), &progress);
     QCOMPARE(progress.bytesExpected.load(), Position(bytes.size()));
     QCOMPARE(progress.bytesRead.load(), Position(bytes.size()));
     QCOMPARE(doc.lineCount(), Line(2));
 
     LoadProgress stopped;
     stopped.cancelled = true;
-    QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadDocument(path("in.txt"), &stopped));
+    QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadFile(path("in.txt"), &stopped));
     QVERIFY(stopped.bytesRead < Position(bytes.size()));
     if (QFileInfo("/proc/version").size() == 0) // read only past its stated size
-        QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadDocument("/proc/version", &stopped));
+        QVERIFY_THROWS_EXCEPTION(LoadCancelled, loadFile("/proc/version", &stopped));
 }
 
 // Anything but a regular file is refused at once, without blocking on a FIFO or reading a
@@ -207,8 +221,8 @@ void DocumentFileTest::loadRefuses() {
         target = path("file") + "/x";
     }
     writeFile(path("good.txt"), "kept\r\n");
-    Document doc = loadDocument(path("good.txt"));
-    QCOMPARE(errorOf([&] { doc = loadDocument(target); }), "Cannot open file " + target);
+    Document doc = loadFile(path("good.txt"));
+    QCOMPARE(errorOf([&] { doc = loadFile(target); }), "Cannot open file " + target);
     QVERIFY(doc.bytes() == "kept\r\n");
     if (sock >= 0)
         ::close(sock);
@@ -216,7 +230,7 @@ void DocumentFileTest::loadRefuses() {
 
 // /proc/self/mem is a regular file whose first page cannot be read.
 void DocumentFileTest::loadReadError() {
-    QCOMPARE(errorOf([] { loadDocument("/proc/self/mem"); }), "Failed to Load Stream");
+    QCOMPARE(errorOf([] { loadFile("/proc/self/mem"); }), "Failed to Load Stream");
 }
 
 void DocumentFileTest::loadTooLargeForMemory() {
@@ -225,7 +239,7 @@ void DocumentFileTest::loadTooLargeForMemory() {
     if (!f.resize(qint64(8) << 40)) // sparse: takes no room on disk
         QSKIP("this file system has no sparse 8 TiB files");
     f.close();
-    QCOMPARE(errorOf([&] { loadDocument(path("huge")); }), "Failed to Load Stream");
+    QCOMPARE(errorOf([&] { loadFile(path("huge")); }), "Failed to Load Stream");
 }
 
 // A save of several blocks and pieces reports growing counts up to the whole length.
@@ -234,7 +248,7 @@ void DocumentFileTest::saveReportsProgress() {
     doc.insert(0, std::string(20 << 20, 'a'));
     doc.insert(10 << 20, "in the middle\r\n");
     std::vector<Position> seen;
-    saveDocument(doc, path("out.txt"), [&](Position written, Position total) {
+    saveFile(doc, path("out.txt"), [&](Position written, Position total) {
         QCOMPARE(total, doc.length());
         seen.push_back(written);
     });
@@ -269,7 +283,7 @@ void DocumentFileTest::saveRefuses() {
     }
     Document doc;
     doc.insert(0, "new");
-    QCOMPARE(errorOf([&] { saveDocument(doc, target); }), "Cannot create file " + target);
+    QCOMPARE(errorOf([&] { saveFile(doc, target); }), "Cannot create file " + target);
     const QFileInfo after(target);
     if (kind == "directory") {
         QVERIFY(after.isDir());
@@ -295,7 +309,7 @@ void DocumentFileTest::saveOverSizeLimitKeepsOldFile() {
     rlimit limited = saved;
     limited.rlim_cur = 64 << 10;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const QString error = errorOf([&] { saveDocument(doc, path("doc.txt")); });
+    const QString error = errorOf([&] { saveFile(doc, path("doc.txt")); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(error, "Failed to Save Stream");
@@ -318,7 +332,7 @@ void DocumentFileTest::saveKeepsPermissions() {
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     Document doc;
     doc.insert(0, "new");
-    saveDocument(doc, path("doc.txt"));
+    saveFile(doc, path("doc.txt"));
     QCOMPARE(readFile(path("doc.txt")), QByteArray("new"));
     struct stat st {};
     QCOMPARE(::stat(name.constData(), &st), 0);
@@ -351,7 +365,7 @@ void DocumentFileTest::saveThroughSymlink() {
     }
     Document doc;
     doc.insert(0, "new\r\n");
-    saveDocument(doc, link);
+    saveFile(doc, link);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(target), QByteArray("new\r\n"));
     if (kind == "chain")
@@ -407,16 +421,16 @@ void DocumentFileTest::namesThatAreNotUtf8() {
     const auto remove = qScopeGuard([&] { ::unlink(native.constData()); });
 
     const QString path = pathFromNative(native);
-    Document doc = loadDocument(path);
+    Document doc = loadFile(path);
     QVERIFY(doc.bytes() == "old\r\n");
     doc.insert(0, "new ");
-    saveDocument(doc, path);
+    saveFile(doc, path);
     QCOMPARE(readNative(native), QByteArray("new old\r\n"));
     QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name});
 
     // A message shows the name as Qt would.
     const QString missing = path + "x";
-    QCOMPARE(errorOf([&] { loadDocument(missing); }),
+    QCOMPARE(errorOf([&] { loadFile(missing); }),
              "Cannot open file " + QString::fromUtf8(native + "x"));
 }
 
@@ -469,7 +483,7 @@ void DocumentFileTest::saveWhereFolderRefusesNewFile() {
             const rlimit limited{64 << 10, 64 << 10};
             ::setrlimit(RLIMIT_FSIZE, &limited);
         }
-        const QString seen = errorOf([&] { saveDocument(doc, file); });
+        const QString seen = errorOf([&] { saveFile(doc, file); });
         return seen == "<no error>"                   ? 0
                : seen == "Failed to Save Stream"      ? 1
                : seen == "Cannot create file " + file ? 2
@@ -501,7 +515,7 @@ void DocumentFileTest::saveUnderTheLongestName() {
     writeFile(path(name), "old");
     Document doc;
     doc.insert(0, "new\r\n");
-    saveDocument(doc, path(name));
+    saveFile(doc, path(name));
     QCOMPARE(readFile(path(name)), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name.toLatin1()});
 }
@@ -518,7 +532,7 @@ void DocumentFileTest::savesOverAFileLeaveNoDescriptorOpen() {
     for (int i = 0; i < 20; ++i) {
         Document doc;
         doc.insert(0, "save " + std::to_string(i));
-        saveDocument(doc, path("doc.txt"));
+        saveFile(doc, path("doc.txt"));
         QCOMPARE(readFile(path("doc.txt")), QByteArray("save ") + QByteArray::number(i));
     }
     QTRY_COMPARE(openDescriptors(), before);

@@ -1,6 +1,7 @@
 // The DOS glyph table against code page 437 as written out here, character by character,
-// and the way back from a character to its byte.
+// and the way back from a character to its byte; which glyphs make words.
 #include "dosglyphs.h"
+#include "wordmotion.h"
 
 #include <QtTest>
 
@@ -25,6 +26,7 @@ private slots:
     void reverseLookup_data();
     void reverseLookup();
     void everyGlyphLeadsBack();
+    void wordGlyphsAreLettersAndNumbers();
 };
 
 void DosGlyphsTest::glyphs_data() {
@@ -91,6 +93,17 @@ void DosGlyphsTest::everyGlyphLeadsBack() {
     for (int b = 1; b < 256; ++b) {
         const auto back = dosglyphs::fromUnicode(dosglyphs::toUnicode(std::uint8_t(b)));
         QVERIFY2(back && *back == b, qPrintable(QString("byte 0x%1").arg(b, 2, 16, QChar('0'))));
+    }
+}
+
+// Word motion's own table of letters and digits agrees with Unicode's (Qt's) for every glyph.
+void DosGlyphsTest::wordGlyphsAreLettersAndNumbers() {
+    for (int b = 0; b < 256; ++b) {
+        const char32_t ch = dosglyphs::toUnicode(std::uint8_t(b));
+        const bool word = b == '_' || (b != '\t' && ch != 0x20 && ch != 0xA0 && b != '\r' &&
+                                       b != '\n' && QChar(char16_t(ch)).isLetterOrNumber());
+        QVERIFY2((wordmotion::classOf(std::uint8_t(b)) == wordmotion::ByteClass::Word) == word,
+                 qPrintable(QString("byte 0x%1").arg(b, 2, 16, QChar('0'))));
     }
 }
 

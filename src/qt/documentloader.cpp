@@ -2,6 +2,7 @@
 // the news to this object's thread; the result is only read after the thread was joined.
 #include "documentloader.h"
 
+#include "nativepath.h"
 #include "scrivoraerror.h"
 
 DocumentLoader::DocumentLoader(QObject* parent) : QObject(parent) {}
@@ -21,7 +22,7 @@ void DocumentLoader::start(const QString& path) {
     const unsigned generation = ++generation_;
     thread_ = std::thread([this, path, generation] {
         try {
-            document_ = loadDocument(path, &progress_);
+            document_ = loadDocument(nativeName(path), &progress_);
         } catch (const LoadCancelled&) {
             return; // cancel() does the rest
         } catch (...) {

@@ -86,6 +86,10 @@ QByteArray nativePath(const QString& path) {
     return bytes;
 }
 
+std::filesystem::path nativeName(const QString& path) {
+    return nativePath(path).toStdString();
+}
+
 QString displayPath(const QString& path) {
     return QString::fromUtf8(nativePath(path));
 }

@@ -10,12 +10,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 // The bytes as a path: valid UTF-8 decoded, every other byte kept as its escape.
 QString pathFromNative(const QByteArray& bytes);
 // The path's bytes: escapes become their bytes again, the rest is UTF-8.
 QByteArray nativePath(const QString& path);
+// The same bytes as the name the file functions take.
+std::filesystem::path nativeName(const QString& path);
 // The path as Qt shows it (escapes as U+FFFD), for messages and titles.
 QString displayPath(const QString& path);
 // Whether something exists at the path (following symbolic links).

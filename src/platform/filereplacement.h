@@ -6,18 +6,17 @@
 // and is reported all the same.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
+#include <filesystem>
+#include <string>
 
 class FileReplacement {
 public:
-    // Opens the replacement of `path` (its name as nativepath.h holds it). A symbolic link is
+    // Opens the replacement of `path`. A symbolic link is
     // followed to the file it names, which gets the bytes, and the link stays. An existing
     // file keeps its mode bits and, where we may set it, its owner. Only a regular file is
     // replaced: anything else at the path leaves the replacement closed.
-    explicit FileReplacement(const QString& path);
+    explicit FileReplacement(const std::filesystem::path& path);
     // Removes the new file unless it was committed; the old file stays as it was.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -32,8 +31,8 @@ public:
     bool commit();
 
 private:
-    QByteArray target_;    // the file that gets the bytes, links followed
-    QByteArray temporary_; // the new file beside it; empty when writing in place
+    std::string target_;    // the file that gets the bytes, links followed
+    std::string temporary_; // the new file beside it; empty when writing in place
     int fd_ = -1;
     bool failed_ = false;
 };

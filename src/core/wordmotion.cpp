@@ -2,12 +2,25 @@
 
 #include "dosglyphs.h"
 
-#include <QChar>
-
 #include <algorithm>
 #include <array>
 
 namespace wordmotion {
+
+namespace {
+
+// Whether the byte's glyph is a letter or a digit in Unicode's sense: ASCII letters and digits,
+// the accented letters, the Greek letters, ª º ⁿ and the numbers ½ ¼ ².
+bool isLetterOrNumber(std::uint8_t byte) {
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= 'a' && byte <= 'z'))
+        return true;
+    return (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA7) ||
+           byte == 0xAB || byte == 0xAC || (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED ||
+           byte == 0xEE || byte == 0xFC || byte == 0xFD;
+}
+
+} // namespace
 
 ByteClass classOf(std::uint8_t byte) {
     static const auto table = [] {
@@ -18,7 +31,7 @@ ByteClass classOf(std::uint8_t byte) {
                 t[std::size_t(i)] = ByteClass::Break;
             else if (i == '\t' || ch == 0x20 || ch == 0xA0)
                 t[std::size_t(i)] = ByteClass::Blank;
-            else if (i == '_' || QChar(char16_t(ch)).isLetterOrNumber())
+            else if (i == '_' || isLetterOrNumber(std::uint8_t(i)))
                 t[std::size_t(i)] = ByteClass::Word;
             else
                 t[std::size_t(i)] = ByteClass::Other;

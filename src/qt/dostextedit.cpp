@@ -9,6 +9,7 @@
 
 #include "clipboardtext.h"
 #include "documentfile.h"
+#include "nativepath.h"
 #include "documentprinter.h"
 #include "dosglyphs.h"
 #include "dostextedit_p.h"
@@ -170,7 +171,7 @@ const Document& DosTextEdit::document() const {
 
 void DosTextEdit::loadFile(const QString& path) {
     // Read first: when reading fails the exception leaves the current text untouched.
-    Document loaded = loadDocument(path);
+    Document loaded = loadDocument(nativeName(path));
     d->replaceDocument(std::move(loaded));
 }
 
@@ -179,7 +180,7 @@ void DosTextEdit::setDocument(Document&& document) {
 }
 
 void DosTextEdit::saveFile(const QString& path) const {
-    saveDocument(d->doc, path);
+    saveDocument(d->doc, nativeName(path));
 }
 
 void DosTextEdit::setBytes(std::string_view bytes) {

@@ -4,12 +4,11 @@
 #include "document.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 
-class QString;
-
-// Paths are names as nativepath.h holds them: the bytes of a name that is not UTF-8 reach the
-// system unchanged.
+// Paths are names as the system holds them: the bytes of a name that is not UTF-8 reach the
+// system unchanged. Messages show them as UTF-8.
 
 // What a load running on one thread shares with the thread that watches it: how far it got,
 // and a request to stop.
@@ -29,7 +28,7 @@ struct LoadCancelled {};
 // "Failed to Load Stream" when reading it fails, or it is larger than the memory of the
 // machine, or memory runs out. With `progress`, the load reports the bytes read as it goes
 // and throws LoadCancelled soon after `progress->cancelled` is set.
-Document loadDocument(const QString& path, LoadProgress* progress = nullptr);
+Document loadDocument(const std::filesystem::path& path, LoadProgress* progress = nullptr);
 
 // Writes the document's bytes to `path` atomically: the new content is written beside the
 // target, synced, and renamed over it in one step, so a failed save leaves the old file
@@ -41,5 +40,5 @@ Document loadDocument(const QString& path, LoadProgress* progress = nullptr);
 // "Cannot create file <path>" when the file cannot be created, "Failed to Save Stream" when
 // writing or committing it fails.
 // With `progress`, it is told the bytes written so far after each block.
-void saveDocument(const Document& document, const QString& path,
+void saveDocument(const Document& document, const std::filesystem::path& path,
                   const std::function<void(Position written, Position total)>& progress = {});

@@ -5,7 +5,6 @@
 #include "documentfile.h"
 
 #include "filereplacement.h"
-#include "nativepath.h"
 #include "scrivoraerror.h"
 
 #include <algorithm>
@@ -28,11 +27,12 @@ constexpr Position kProbe = Position(16) << 10; // reading on past the size the 
 constexpr Position kWriteBlock = Position(8) << 20; // a save reports its progress per block
 constexpr Position kHugeAdvice = Position(8) << 20; // buffers worth huge pages
 
-ScrivoraError cannotOpen(const QString& path) {
-    return ScrivoraError(("Cannot open file " + displayPath(path)).toStdString());
+// The name goes into the message as its bytes; the window shows them as UTF-8.
+ScrivoraError cannotOpen(const std::filesystem::path& path) {
+    return ScrivoraError("Cannot open file " + path.native());
 }
-ScrivoraError cannotCreate(const QString& path) {
-    return ScrivoraError(("Cannot create file " + displayPath(path)).toStdString());
+ScrivoraError cannotCreate(const std::filesystem::path& path) {
+    return ScrivoraError("Cannot create file " + path.native());
 }
 ScrivoraError loadFailed() {
     return ScrivoraError("Failed to Load Stream");
@@ -166,16 +166,16 @@ Position readAndScan(int fd, DocumentBuilder& builder, Position size, LoadProgre
 
 } // namespace
 
-Document loadDocument(const QString& path, LoadProgress* progress) {
-    const QByteArray name = nativePath(path);
+Document loadDocument(const std::filesystem::path& path, LoadProgress* progress) {
+    const std::string& name = path.native();
     // Refuse anything but a regular file before opening it: opening a FIFO or a device
     // can block or have effects of its own.
     struct stat st {};
-    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw cannotOpen(path);
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     const Descriptor file(fd);
     // The name may have changed hands between stat and open.
@@ -216,7 +216,7 @@ Document loadDocument(const QString& path, LoadProgress* progress) {
     }
 }
 
-void saveDocument(const Document& document, const QString& path,
+void saveDocument(const Document& document, const std::filesystem::path& path,
                   const std::function<void(Position written, Position total)>& progress) {
     FileReplacement file(path);
     if (!file.isOpen())

@@ -2,13 +2,11 @@
 // is never one that was there before; its mode then comes from the umask like any new file.
 #include "filereplacement.h"
 
-#include "nativepath.h"
-
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -26,31 +24,35 @@ int openRetrying(const char* name, int flags, mode_t mode = 0) {
 
 // The file a chain of symbolic links ends at (the path itself when it is no link). A link
 // that points nowhere gives the name it points to, where the file will be created.
-QByteArray followLinks(QByteArray path) {
+std::string followLinks(std::string path) {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             break;
         char link[PATH_MAX];
-        const ssize_t n = ::readlink(path.constData(), link, sizeof link);
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
         if (n <= 0 || n == ssize_t(sizeof link))
             break;
-        const QByteArray target(link, n);
-        const qsizetype slash = path.lastIndexOf('/');
-        path = target.startsWith('/') || slash < 0 ? target : path.left(slash + 1) + target;
+        const std::string target(link, std::size_t(n));
+        const std::size_t slash = path.rfind('/');
+        path = target.front() == '/' || slash == std::string::npos
+                   ? target
+                   : path.substr(0, slash + 1) + target;
     }
     return path;
 }
 
 // Creates a new, empty file beside `target`; -1 with errno set when the folder refuses it.
-int createBeside(const QByteArray& target, QByteArray* name) {
+int createBeside(const std::string& target, std::string* name) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static thread_local std::minstd_rand random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = target + '.';
+        std::string candidate = target + '.';
         for (int i = 0; i < 6; ++i)
-            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = openRetrying(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            candidate += kLetters[letter(random)];
+        const int fd = openRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST) {
             *name = candidate;
             return fd;
@@ -73,18 +75,18 @@ void closeLater(int fd) {
 
 } // namespace
 
-FileReplacement::FileReplacement(const QString& path) {
-    const QByteArray name = nativePath(path);
-    if (name.isEmpty())
+FileReplacement::FileReplacement(const std::filesystem::path& path) {
+    const std::string& name = path.native();
+    if (name.empty())
         return;
     target_ = followLinks(name);
     struct stat st {};
-    if (::lstat(target_.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return; // a loop, or a chain too long to follow
-    const bool exists = ::stat(target_.constData(), &st) == 0;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return;
-    QByteArray temporary;
+    std::string temporary;
     fd_ = createBeside(target_, &temporary);
     if (fd_ >= 0) {
         temporary_ = temporary;
@@ -99,14 +101,14 @@ FileReplacement::FileReplacement(const QString& path) {
     // file itself perhaps may be written.
     const bool refused = errno == EACCES || errno == EPERM || errno == ENAMETOOLONG;
     if (exists && refused)
-        fd_ = openRetrying(target_.constData(), O_WRONLY | O_TRUNC);
+        fd_ = openRetrying(target_.c_str(), O_WRONLY | O_TRUNC);
 }
 
 FileReplacement::~FileReplacement() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temporary_.isEmpty())
-        ::unlink(temporary_.constData());
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
 }
 
 bool FileReplacement::write(const char* data, std::size_t size) {
@@ -133,11 +135,11 @@ bool FileReplacement::commit() {
     const bool synced = ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced)
         return false;
-    if (!temporary_.isEmpty()) {
+    if (!temporary_.empty()) {
         // Held open across the rename, the old file is freed when this is closed, not in the
         // rename. (Non-blocking, should something other than a file have taken its place.)
-        const int old = openRetrying(target_.constData(), O_RDONLY | O_NONBLOCK);
-        if (::rename(temporary_.constData(), target_.constData()) != 0) {
+        const int old = openRetrying(target_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
             if (old >= 0)
                 ::close(old);
             return false;
