@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of the same files
 # (scripts/package): the program, its desktop entry, icons at the sizes launchers ask for, the
-# file types it opens that the shared MIME database lacks, and the licence.
+# file types it opens that the shared MIME database lacks, what software centres show
+# (AppStream metainfo), the manual page, the changelog and the licence.
 include(GNUInstallDirs)
 
 install(TARGETS scrivora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -13,6 +14,30 @@ foreach(size 16 32 48 64 128 256)
           RENAME scrivora.png)
 endforeach()
 install(FILES res/icons/scrivora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+configure_file(res/scrivora.metainfo.xml ${PROJECT_BINARY_DIR}/org.example.scrivora.metainfo.xml
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/org.example.scrivora.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The manual page and the changelog, compressed as Debian keeps them: gzip at its best, with
+# neither name nor time stamp inside, so the same sources make the same package.
+configure_file(res/scrivora.1 ${PROJECT_BINARY_DIR}/scrivora.1 @ONLY)
+find_program(SCRIVORA_GZIP gzip REQUIRED)
+foreach(doc scrivora.1 changelog)
+  if(doc STREQUAL "changelog")
+    set(source ${PROJECT_SOURCE_DIR}/res/changelog)
+  else()
+    set(source ${PROJECT_BINARY_DIR}/${doc})
+  endif()
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${doc}.gz
+                     COMMAND ${SCRIVORA_GZIP} -9 -n -c ${source} > ${PROJECT_BINARY_DIR}/${doc}.gz
+                     DEPENDS ${source} VERBATIM)
+  list(APPEND scrivora_docs ${PROJECT_BINARY_DIR}/${doc}.gz)
+endforeach()
+add_custom_target(scrivora_docs ALL DEPENDS ${scrivora_docs})
+install(FILES ${PROJECT_BINARY_DIR}/scrivora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/scrivora)
 
 # The licence in Debian's machine-readable copyright format, made from LICENSE: its permission
 # text as the licence paragraph, one space in, an empty line written as " .".

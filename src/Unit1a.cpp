@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -368,9 +369,11 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 namespace {
 
-// The low 16 bits of a value, read as a signed number.
-std::int16_t low16(int value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+// A window coordinate as the record's 16 bits hold it: past their range, the nearest value they
+// hold. Cut to its low bits, a window 40000 pixels wide would come back -25536 wide, that is
+// as small as the window can be.
+std::int16_t clamp16(int value) {
+    return static_cast<std::int16_t>(std::clamp<int>(value, INT16_MIN, INT16_MAX));
 }
 
 } // namespace
@@ -382,12 +385,12 @@ void TForm1::LoadSettings() {
     const TWindowSettings& s = WindowSettings;
     Placement = TPlacement::poDesigned;
     // The same kind of geometry that the save stores: the normal bounds without the frame,
-    // as stored unless they are off every screen or larger than the screen (windowplacement.h).
+    // as stored unless their top strip is off every screen or they are larger than the screen
+    // (windowplacement.h).
     QList<QRect> screens; // the primary first
     for (const QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
-    setGeometry(placeOnScreens(QRect(s.Left, s.Top, s.Width, s.Height), screens,
-                               style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    setGeometry(placeOnScreens(QRect(s.Left, s.Top, s.Width, s.Height), screens));
     setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
     Memo->setFontPointSize(s.FontSize);
     Memo->setWordWrap(s.WordWrap != 0);
@@ -403,10 +406,10 @@ void TForm1::SaveSettings() {
     // restore is answered later, and the geometry read at once could still be the maximized one.
     const QRect bounds = normalGeometry();
     setWindowState(Qt::WindowNoState);
-    s.Left = low16(bounds.x());
-    s.Top = low16(bounds.y());
-    s.Width = low16(bounds.width());
-    s.Height = low16(bounds.height());
+    s.Left = clamp16(bounds.x());
+    s.Top = clamp16(bounds.y());
+    s.Width = clamp16(bounds.width());
+    s.Height = clamp16(bounds.height());
     s.FontSize = static_cast<std::uint8_t>(Memo->fontPointSize());
     s.WordWrap = Memo->wordWrap() ? 1 : 0;
     saveSettingsFile();

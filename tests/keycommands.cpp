@@ -13,9 +13,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cmath>
 
 using namespace testsupport;
 
@@ -32,6 +36,21 @@ void setBytes(TForm1& form, const QByteArray& bytes) {
 void key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key(key),
                     modifiers);
+}
+
+// Relative luminance of a colour, and the contrast of two, as the web's accessibility
+// guidelines measure them (1 to 21; ordinary text wants 4.5).
+double luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The selection as [start, end).
@@ -72,6 +91,7 @@ private slots:
     void cleanup() { removePath(settingsPathBesideTest()); }
 
     void findBarOpensAndCloses();
+    void findBarTextIsReadable();
     void find_data();
     void find();
     void longSearchRunsInSteps();
@@ -111,6 +131,39 @@ void KeyCommandsTest::findBarOpensAndCloses() {
     QCOMPARE(form->MainMenu->actions().size(), 4);
     QVERIFY(!form->createPopupMenu());
     QCOMPARE(bytesOf(*form), QByteArray("some text"));
+}
+
+// The find bar's label on the screen: its commonest colour is the background, and the text
+// drawn on it stands out as ordinary text must. The window behind the bar is navy.
+void KeyCommandsTest::findBarTextIsReadable() {
+    auto form = makeForm("some text");
+    QVERIFY(form);
+    key(*form, Qt::Key_F, Qt::ControlModifier);
+    QCheckBox* box = form->findBar()->matchCaseBox();
+    QTRY_VERIFY(box->isVisible() && box->width() > 0);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect label = box->style()
+                            ->subElementRect(QStyle::SE_CheckBoxContents, &option, box)
+                            .translated(box->mapTo(form.get(), QPoint(0, 0)));
+    const QImage shot = form->grab(label).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!shot.isNull());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb background = 0;
+    for (auto i = counts.begin(); i != counts.end(); ++i)
+        if (i.value() > counts.value(background))
+            background = i.key();
+    double best = 1.0;
+    for (auto i = counts.begin(); i != counts.end(); ++i)
+        best = std::max(best, contrast(i.key(), background));
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("text on %1 has contrast %2 at best")
+                                         .arg(QColor(background).name())
+                                         .arg(best)));
+    QVERIFY(counts.size() > 1); // some text was drawn
 }
 
 void KeyCommandsTest::find_data() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: scripts/package makes it, its fields and file list are
-# checked with dpkg-deb, its desktop entry, file types and icons are checked as a desktop reads
-# them, and it is unpacked into a scratch root with dpkg -x, from where the installed program
-# is started and closed under X by a user who may not write its folder.
+# checked with dpkg-deb, the package as Debian's own checks see it (lintian, hardening-check,
+# appstreamcli), its desktop entry, file types and icons are checked as a desktop reads them,
+# and it is unpacked into a scratch root with dpkg -x, from where the installed program is
+# started and closed under X by a user who may not write its folder.
 # Usage: tests/package_test.sh VERSION
 set -euo pipefail
 version=$1
@@ -46,7 +47,10 @@ done
 # --- The file list: exactly these files, the program executable by all.
 expected="./usr/bin/scrivora
 ./usr/share/applications/scrivora.desktop
-./usr/share/doc/scrivora/copyright"
+./usr/share/doc/scrivora/changelog.gz
+./usr/share/doc/scrivora/copyright
+./usr/share/man/man1/scrivora.1.gz
+./usr/share/metainfo/org.example.scrivora.metainfo.xml"
 for s in 128 16 256 32 48 64; do
     expected+=$'\n'"./usr/share/icons/hicolor/${s}x${s}/apps/scrivora.png"
 done
@@ -61,6 +65,49 @@ grep -q '^-rwxr-xr-x root/root .* \./usr/bin/scrivora$' <<<"$listing" ||
 # --- Unpacked into a scratch root, as dpkg -i would place it.
 sysroot="$scratch/root"
 dpkg -x "$deb" "$sysroot"
+
+# --- Debian's own checks. lintian, as for a package in the archive: no error and no warning.
+# An override must say why beside it (a comment line right above it).
+for t in lintian hardening-check appstreamcli desktop-file-validate; do
+    command -v "$t" >/dev/null || fail "$t is needed (scripts/test installs it)"
+done
+lintian_status=0
+lintian_out=$(lintian --fail-on error,warning --tag-display-limit 0 --show-overrides "$deb" 2>&1) ||
+    lintian_status=$?
+echo "lintian: ${lintian_out:-no tags}"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings (status $lintian_status)"
+overrides="$sysroot/usr/share/lintian/overrides/scrivora"
+if [ -f "$overrides" ]; then
+    awk '/^#/ { reason = 1; next } /^[^[:space:]]/ && !reason { print; bad = 1 } { reason = 0 }
+         END { exit bad }' "$overrides" || fail "a lintian override without its reason above it"
+fi
+# Built as every Debian package is: fortified functions, stack protector, full RELRO, PIE.
+hardening-check "$sysroot/usr/bin/scrivora" || fail "hardening-check finds the program unhardened"
+# What software centres read, as AppStream's validator sees it (no network: URLs are not
+# fetched).
+metainfo="$sysroot/usr/share/metainfo/org.example.scrivora.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" ||
+    fail "appstreamcli rejects the metainfo"
+check "metainfo's release" "$version" \
+    "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)"
+check "metainfo's desktop entry" scrivora.desktop \
+    "$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")"
+# The changelog's latest entry is this version.
+zcat "$sysroot/usr/share/doc/scrivora/changelog.gz" >"$scratch/changelog"
+check "changelog's latest version" "$version" "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)"
+# The manual page: formatted without a warning, naming the program, its argument, where the
+# settings live and the exit status.
+manual="$sysroot/usr/share/man/man1/scrivora.1.gz"
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+                   man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "the manual page formats with warnings: $man_warnings"
+manual_text=$(MANWIDTH=80 man -l "$manual" 2>/dev/null | col -b)
+for section in NAME SYNOPSIS ARGUMENTS KEYS FILES "EXIT STATUS"; do
+    grep -qx "$section" <<<"$manual_text" || fail "the manual page has no $section section"
+done
+for words in "scrivora - " "Scrivora.cfg" "XDG_CONFIG_HOME" "Ctrl+F" "Ins"; do
+    grep -qF -- "$words" <<<"$manual_text" || fail "the manual page does not say '$words'"
+done
 # Every library the program is linked against comes from a package it depends on.
 needed=$(objdump -p "$sysroot/usr/bin/scrivora" | awk '$1 == "NEEDED" { print $2 }')
 [ -n "$needed" ] || fail "no libraries found in the program"
@@ -88,6 +135,10 @@ desktop="$share/applications/scrivora.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
 check Exec "scrivora %f" "$(sed -n 's/^Exec=//p' "$desktop")"
 check Icon scrivora "$(sed -n 's/^Icon=//p' "$desktop")"
+keywords=$(sed -n 's/^Keywords=//p' "$desktop" | tr ';' '\n')
+for k in NFO DIZ ANSI; do
+    grep -qi "$k" <<<"$keywords" || fail "Keywords lacks $k"
+done
 mimetypes=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d')
 for t in text/plain text/x-nfo text/x-diz text/x-ansi; do
     grep -qx "$t" <<<"$mimetypes" || fail "MimeType lacks $t"

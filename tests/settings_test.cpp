@@ -177,6 +177,20 @@ void SettingsTest::load_data() {
     QTest::newRow("off every screen and too wide: centred, clamped")
         << record(5000, 5000, 2000, 300, 10, 0, 0, 0) << QRect(0, 362, 1280, 300) << false << 10
         << false;
+    // At and beyond the primary's top edge; the second screen, left of it and above, shows the
+    // strip of a window stored left of the primary.
+    QTest::newRow("top left corner")
+        << record(0, 0, 640, 480, 10, 0, 0, 0) << QRect(0, 0, 640, 480) << false << 10 << false;
+    QTest::newRow("a little above and left") << record(-40, -4, 640, 480, 10, 0, 0, 0)
+                                             << QRect(-40, -4, 640, 480) << false << 10 << false;
+    QTest::newRow("near the corner")
+        << record(10, 10, 640, 480, 10, 0, 0, 0) << QRect(10, 10, 640, 480) << false << 10 << false;
+    QTest::newRow("strip above both screens: centred")
+        << record(100, -430, 640, 480, 10, 0, 0, 0) << QRect(320, 272, 640, 480) << false << 10
+        << false;
+    QTest::newRow("left of the primary, on the second")
+        << record(-700, 100, 640, 480, 10, 0, 0, 0) << QRect(-700, 100, 640, 480) << false << 10
+        << false;
     QTest::newRow("word wrap byte 2 counts as on")
         << record(100, 50, 640, 480, 10, 0, 2, 0) << QRect(100, 50, 640, 480) << false << 10
         << true;
@@ -263,8 +277,12 @@ void SettingsTest::saveEditorValues_data() {
         << -1 << false << QSize(640, 480) << QByteArray::fromHex("8002e001ff0000");
     QTest::newRow("256 pt stored as 0")
         << 256 << false << QSize(640, 480) << QByteArray::fromHex("8002e001000000");
-    QTest::newRow("width 40000 cut to 16 bits")
-        << 10 << false << QSize(40000, 480) << QByteArray::fromHex("409ce0010a0000");
+    // Past the 16 bits, the largest size they hold, never a wrapped one (-25536); the next
+    // start makes that no larger than the screen.
+    QTest::newRow("width 40000 stored as 32767")
+        << 10 << false << QSize(40000, 480) << QByteArray::fromHex("ff7fe0010a0000");
+    QTest::newRow("height 40000 stored as 32767")
+        << 10 << false << QSize(480, 40000) << QByteArray::fromHex("e001ff7f0a0000");
 }
 
 void SettingsTest::saveEditorValues() {
@@ -292,33 +310,63 @@ void SettingsTest::saveEditorValues() {
     QCOMPARE(again.Memo->fontPointSize(), int(s.FontSize));
     QCOMPARE(again.Memo->wordWrap(), wordWrap);
     QCOMPARE(again.WordWrap1->isChecked(), wordWrap);
-    if (s.Width > 0)
-        QCOMPARE(again.size(), size);
-    else
-        QVERIFY(again.width() < 800); // read back as negative: the smallest width Qt allows
+    QCOMPARE(again.size(), size.boundedTo(QSize(1280, 1024)));
 }
 
-// Stored bounds on the screens there are now (available areas, the primary first), with a
-// title bar 20 pixels high.
+// Stored bounds on the screens there are now (available areas, the primary first): kept while
+// a screen shows a piece of their top strip (24 rows) 40 columns wide, centred otherwise.
 void SettingsTest::placeOnScreens_data() {
     QTest::addColumn<QRect>("stored");
     QTest::addColumn<QList<QRect>>("screens");
     QTest::addColumn<QRect>("placed");
     const QRect primary(0, 0, 1920, 1080);
     const QRect right(1920, 0, 1280, 1024);
+    const QList<QRect> one{QRect(0, 0, 1280, 1024)};
+    const QRect centredOnOne(320, 272, 640, 480);
+    // At the screen's top edge and a little beyond it, as a window without a window manager,
+    // with client-side decorations or from a file written on Windows is left.
+    QTest::newRow("top left corner") << QRect(0, 0, 640, 480) << one << QRect(0, 0, 640, 480);
+    QTest::newRow("a little above and left")
+        << QRect(-40, -4, 640, 480) << one << QRect(-40, -4, 640, 480);
+    QTest::newRow("near the corner") << QRect(10, 10, 640, 480) << one << QRect(10, 10, 640, 480);
+    QTest::newRow("partly left of the screen")
+        << QRect(-40, 10, 640, 480) << one << QRect(-40, 10, 640, 480);
+    QTest::newRow("top strip above the screen: centred")
+        << QRect(-40, -30, 640, 480) << one << centredOnOne;
+    QTest::newRow("far beyond the screen: centred")
+        << QRect(5000, 5000, 640, 480) << one << centredOnOne;
+    QTest::newRow("left of the screen: centred")
+        << QRect(-700, 100, 640, 480) << one << centredOnOne;
+    QTest::newRow("one row of the strip shows")
+        << QRect(-40, -23, 640, 480) << one << QRect(-40, -23, 640, 480);
+    QTest::newRow("40 columns show on the left")
+        << QRect(-600, 100, 640, 480) << one << QRect(-600, 100, 640, 480);
+    QTest::newRow("39 columns show on the left: centred")
+        << QRect(-601, 100, 640, 480) << one << centredOnOne;
+    QTest::newRow("39 columns show on the right: centred")
+        << QRect(1241, 100, 640, 480) << one << centredOnOne;
+    QTest::newRow("a window 30 wide, all of it shows")
+        << QRect(1250, 100, 30, 480) << one << QRect(1250, 100, 30, 480);
+    QTest::newRow("only the strip shows, at the bottom")
+        << QRect(10, 1070, 800, 600) << QList{primary} << QRect(10, 1070, 800, 600);
+    QTest::newRow("below the bottom: centred")
+        << QRect(10, 1080, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
+    // Two screens side by side.
     QTest::newRow("on the primary")
         << QRect(10, 30, 800, 600) << QList{primary, right} << QRect(10, 30, 800, 600);
     QTest::newRow("across both") << QRect(1500, 30, 800, 600) << QList{primary, right}
                                  << QRect(1500, 30, 800, 600);
-    QTest::newRow("only the title bar shows, at the bottom")
-        << QRect(10, 1090, 800, 600) << QList{primary} << QRect(10, 1090, 800, 600);
+    QTest::newRow("top edge of the second screen")
+        << QRect(1920, 0, 800, 600) << QList{primary, right} << QRect(1920, 0, 800, 600);
+    QTest::newRow("beside the second screen's top, above it: centred on the primary")
+        << QRect(2000, -30, 800, 600) << QList{primary, right} << QRect(560, 240, 800, 600);
+    QTest::newRow("below the shorter second screen, beside the primary: centred")
+        << QRect(2000, 1030, 800, 40) << QList{primary, right} << QRect(560, 520, 800, 40);
     QTest::newRow("just right of the primary: centred")
         << QRect(1920, 100, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
     QTest::newRow("on a monitor that is gone: centred on the primary")
         << QRect(2100, 100, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
-    QTest::newRow("title bar above every screen: centred")
-        << QRect(100, -30, 800, 600) << QList{primary} << QRect(560, 240, 800, 600);
-    QTest::newRow("clamped to the screen that shows most of the title bar")
+    QTest::newRow("clamped to the screen that shows most of the strip")
         << QRect(1800, 10, 3000, 2000) << QList{primary, right} << QRect(1800, 10, 1280, 1024);
     QTest::newRow("off every screen, larger than the area beside a panel")
         << QRect(-4000, 0, 5000, 5000) << QList{QRect(0, 32, 1920, 1048)}
@@ -333,7 +381,7 @@ void SettingsTest::placeOnScreens() {
     QFETCH(QRect, stored);
     QFETCH(QList<QRect>, screens);
     QFETCH(QRect, placed);
-    QCOMPARE(::placeOnScreens(stored, screens, 20), placed);
+    QCOMPARE(::placeOnScreens(stored, screens), placed);
 }
 
 // Open, close, open again: the same place and size, and the twelfth byte as it was read; bounds

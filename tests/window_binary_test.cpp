@@ -8,10 +8,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,9 @@ private slots:
     void placementAndEditorValuesComeBack();
     void userWithoutWriteAccessToTheProgramsFolder_data();
     void userWithoutWriteAccessToTheProgramsFolder();
+    void storedPlaceOnTheScreen_data();
+    void storedPlaceOnTheScreen();
+    void cleanupTestCase();
 
 private:
     // Starts the program at `binary` in the folder `cwd`, waits for its window, asks the
@@ -67,6 +73,9 @@ private:
     QString xdotool;
     QString wmctrl;
     QByteArray mapsWhileOpen;
+    // An X server of the test's own with no window manager, started when first needed.
+    QProcess bareServer;
+    QString bareDisplay;
 };
 
 void WindowBinaryTest::initTestCase() {
@@ -359,6 +368,119 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
             QCOMPARE(readBytes(besideFile), beside);
         if (file.isNull())
             QVERIFY(!QFileInfo::exists(home.filePath("config")));
+    }
+}
+
+// A window stored at the screen's top edge or a little beyond it opens where it was stored, on
+// a display with a window manager (the test's DISPLAY) and on one without (an X server of the
+// test's own, as in a kiosk or a bare X session); one whose top strip is off the screen opens
+// centred. The window's place is read from the X server while it shows.
+void WindowBinaryTest::storedPlaceOnTheScreen_data() {
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("kept");
+    for (const bool wm : {true, false}) {
+        const char* with = wm ? "window manager" : "no window manager";
+        const auto row = [&](const char* name, QPoint stored, bool kept) {
+            QTest::addRow("%s, %s", with, name) << wm << stored << kept;
+        };
+        row("top left corner", {0, 0}, true);
+        row("a little above and left", {-40, -4}, true);
+        row("near the corner", {10, 10}, true);
+        row("partly left of the screen", {-40, 10}, true);
+        row("top strip above the screen", {-40, -30}, false);
+        row("far beyond the screen", {5000, 5000}, false);
+        row("left of the screen", {-700, 100}, false);
+    }
+}
+
+void WindowBinaryTest::storedPlaceOnTheScreen() {
+    QFETCH(bool, windowManager);
+    QFETCH(QPoint, stored);
+    QFETCH(bool, kept);
+    if (!windowManager && bareDisplay.isEmpty()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("needs Xvfb for a display without a window manager");
+        // The server writes its display number on standard output once it takes clients.
+        bareServer.start(QStringLiteral("Xvfb"),
+                         {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        QVERIFY(bareServer.waitForStarted());
+        for (int i = 0; i < 300 && !bareServer.canReadLine(); ++i)
+            bareServer.waitForReadyRead(100);
+        const QByteArray number = bareServer.readLine().trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+        bareDisplay = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    const QString display = windowManager ? qEnvironmentVariable("DISPLAY") : bareDisplay;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const auto onDisplay = [&](const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(xdotool, arguments);
+        p.waitForFinished(15000);
+        return p.exitCode() == 0 ? p.readAllStandardOutput().trimmed() : QByteArray();
+    };
+
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    const QString binary = copyBinaryInto(programFolder.path());
+    QVERIFY(!binary.isEmpty());
+    QVERIFY(writeBytes(programFolder.filePath(QStringLiteral("Scrivora.cfg")),
+                       record(stored.x(), stored.y(), 640, 480, 10, 0, 0, 0)));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(binary, {});
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished();
+    });
+    QByteArray window;
+    for (int i = 0; i < 300 && window.isEmpty(); ++i) {
+        window = onDisplay({"search", "--onlyvisible", "--pid",
+                            QString::number(program.processId()), "--name", "^Scrivora$"})
+                     .split('\n')
+                     .value(0);
+        if (window.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!window.isEmpty(), "the program's window did not appear");
+    // The window's inside, where it lies on the screen, once the window manager has put it
+    // there and left it.
+    QPoint at(INT_MIN, INT_MIN);
+    for (QPoint previous(INT_MAX, INT_MAX); at != previous;) {
+        QTest::qWait(300);
+        previous = at;
+        QMap<QByteArray, int> shell;
+        for (const QByteArray& line :
+             onDisplay({"getwindowgeometry", "--shell", QString::fromLatin1(window)}).split('\n'))
+            shell.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        QVERIFY2(shell.contains("X") && shell.contains("Y"), "no window geometry");
+        at = QPoint(shell["X"], shell["Y"]);
+    }
+    const QList<QByteArray> screen = onDisplay({"getdisplaygeometry"}).split(' ');
+    QCOMPARE(screen.size(), 2);
+    const QPoint centred((screen[0].toInt() - 640) / 2, (screen[1].toInt() - 480) / 2);
+    if (!kept) {
+        QCOMPARE(at, centred);
+    } else if (!windowManager) {
+        QCOMPARE(at, stored);
+    } else {
+        // The window manager may move the window by its own frame, to keep its title bar on
+        // the screen; it is not centred.
+        QVERIFY2(std::abs(at.x() - stored.x()) <= 40 && std::abs(at.y() - stored.y()) <= 40,
+                 qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+    }
+}
+
+void WindowBinaryTest::cleanupTestCase() {
+    if (bareServer.state() != QProcess::NotRunning) {
+        bareServer.terminate();
+        if (!bareServer.waitForFinished(5000))
+            bareServer.kill();
     }
 }
 

@@ -16,6 +16,14 @@ FindBar::FindBar(DosTextEdit* edit, Guard guard, QWidget* window)
     setFloatable(false);
     setAllowedAreas(Qt::BottomToolBarArea);
     toggleViewAction()->setVisible(false);
+    // The window behind the bar is navy, and its labels would take that for their background
+    // ("Match case" black on navy): the bar has the application's own window colours.
+    const QPalette application = QApplication::palette();
+    QPalette plain = palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+        plain.setColor(role, application.color(role));
+    setPalette(plain);
+    setAutoFillBackground(true);
 
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("FindField"));

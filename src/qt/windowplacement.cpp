@@ -3,19 +3,19 @@
 
 #include <algorithm>
 
-QRect placeOnScreens(const QRect& stored, const QList<QRect>& screens, int titleBarHeight) {
+QRect placeOnScreens(const QRect& stored, const QList<QRect>& screens) {
     if (screens.isEmpty())
         return stored;
     // A stored width or height below one is left to the window's minimum size, as always; the
-    // title bar is then at least a pixel wide.
-    const QRect titleBar(stored.left(), stored.top() - titleBarHeight, std::max(stored.width(), 1),
-                         std::max(titleBarHeight, 1));
+    // strip is then at least a pixel wide.
+    const QRect strip(stored.left(), stored.top(), std::max(stored.width(), 1), GripRows);
+    const int reachable = std::min(GripColumns, strip.width());
     const QRect* home = nullptr;
     qint64 shown = 0;
     for (const QRect& screen : screens) {
-        const QRect part = screen.intersected(titleBar);
+        const QRect part = screen.intersected(strip);
         const qint64 area = qint64(part.width()) * part.height();
-        if (!part.isEmpty() && area > shown) {
+        if (!part.isEmpty() && part.width() >= reachable && area > shown) {
             home = &screen;
             shown = area;
         }
