@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,22 +456,26 @@ void WindowBinaryTest::storedPlaceOnTheScreen() {
         QMap<QByteArray, int> shell;
         for (const QByteArray& line :
              onDisplay({"getwindowgeometry", "--shell", QString::fromLatin1(window)}).split('\n'))
-            shell.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+            shell.insert(line.left(line.indexOf('=')), line.mid(line.indexOf('=') + 1).toInt());
         QVERIFY2(shell.contains("X") && shell.contains("Y"), "no window geometry");
         at = QPoint(shell["X"], shell["Y"]);
     }
     const QList<QByteArray> screen = onDisplay({"getdisplaygeometry"}).split(' ');
     QCOMPARE(screen.size(), 2);
     const QPoint centred((screen[0].toInt() - 640) / 2, (screen[1].toInt() - 480) / 2);
-    if (!kept) {
-        QCOMPARE(at, centred);
-    } else if (!windowManager) {
-        QCOMPARE(at, stored);
+    const QPoint expected = kept ? stored : centred;
+    if (windowManager) {
+        // The window manager puts the window inside its frame, which may move it by the frame's
+        // border and title bar (keeping the title bar on the screen); stored and centred places
+        // lie hundreds of pixels apart.
+        QVERIFY2((at - expected).manhattanLength() <= 40,
+                 qPrintable(QStringLiteral("at %1,%2, not near %3,%4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
     } else {
-        // The window manager may move the window by its own frame, to keep its title bar on
-        // the screen; it is not centred.
-        QVERIFY2(std::abs(at.x() - stored.x()) <= 40 && std::abs(at.y() - stored.y()) <= 40,
-                 qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+        QCOMPARE(at, expected);
     }
 }
 
