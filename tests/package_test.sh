@@ -81,8 +81,20 @@ if [ -f "$overrides" ]; then
     awk '/^#/ { reason = 1; next } /^[^[:space:]]/ && !reason { print; bad = 1 } { reason = 0 }
          END { exit bad }' "$overrides" || fail "a lintian override without its reason above it"
 fi
-# Built as every Debian package is: fortified functions, stack protector, full RELRO, PIE.
-hardening-check "$sysroot/usr/bin/scrivora" || fail "hardening-check finds the program unhardened"
+# Built as every Debian package is: stack protector, full RELRO with BIND_NOW, PIE, fortified
+# functions. Two of hardening-check's findings cannot hold for this program on Debian 12:
+# - fortified functions show only as calls of glibc's checked variants (__memcpy_chk...), made
+#   where the compiler knows the destination's size; this program copies into buffers sized at
+#   run time only, so none is made (lintian says as much, at info level). That every file was
+#   compiled with _FORTIFY_SOURCE is checked in the build's compile commands instead.
+# - control-flow protection is marked on a program only when every object linked into it is
+#   marked, and Debian 12's C start files (Scrt1.o, crti.o) are not.
+hardening-check --nofortify --nocfprotection "$sysroot/usr/bin/scrivora" ||
+    fail "hardening-check finds the program unhardened"
+commands="$root/build-package/compile_commands.json"
+[ "$(grep -c '"command"' "$commands")" -gt 0 ] &&
+    [ "$(grep -c '"command"' "$commands")" = "$(grep -c -- '-D_FORTIFY_SOURCE=2' "$commands")" ] ||
+    fail "some file of the package's build was compiled without _FORTIFY_SOURCE"
 # What software centres read, as AppStream's validator sees it (no network: URLs are not
 # fetched).
 metainfo="$sysroot/usr/share/metainfo/org.example.scrivora.metainfo.xml"
