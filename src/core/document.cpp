@@ -127,7 +127,7 @@ struct Document::Impl {
     Change takeStep(bool redo);
 
     // The one range of bytes that covers the edits of one call, as they are made in turn.
-    struct Span {
+    struct EditRange {
         Position start = 0;
         Position removed = 0;
         Position inserted = 0;
@@ -146,8 +146,8 @@ struct Document::Impl {
             inserted = end - r + i - start;
         }
     };
-    // The lines follow from the bytes: only line starts in the span can have changed.
-    Change report(const Span& s, Line linesBefore) const {
+    // The lines follow from the bytes: only line starts in the range can have changed.
+    Change report(const EditRange& s, Line linesBefore) const {
         if (!s.any)
             return {};
         Change c{s.start, s.removed, s.inserted, {}, 0, 0};
@@ -291,24 +291,24 @@ Change Document::Impl::takeStep(bool redo) {
             pieces.erase(act.position, act.length);
     };
     const Line linesBefore = lines.lines();
-    Span span;
+    EditRange range;
     for (Position k = 0; k < b - a; ++k) {
         const Position i = redo ? a + k : b - 1 - k;
         const UndoHistory::Action act = history.action(i);
         apply(i, redo);
         if (act.insert == redo)
-            span.add(act.position, 0, act.length);
+            range.add(act.position, 0, act.length);
         else
-            span.add(act.position, act.length, 0);
+            range.add(act.position, act.length, 0);
     }
     try {
-        const Line first = firstLineFrom(span.start);
+        const Line first = firstLineFrom(range.start);
         const std::int64_t removed =
-            std::max<std::int64_t>(lines.lineOf(span.start + span.removed) - first + 1, 0);
+            std::max<std::int64_t>(lines.lineOf(range.start + range.removed) - first + 1, 0);
         std::vector<Position> found;
-        startsIn(std::max<Position>(span.start, 1), span.start + span.inserted, found);
+        startsIn(std::max<Position>(range.start, 1), range.start + range.inserted, found);
         lines.replace(first, removed, found.data(), std::int64_t(found.size()),
-                      span.inserted - span.removed);
+                      range.inserted - range.removed);
     } catch (...) {
         for (Position k = b - a - 1; k >= 0; --k) // in the opposite order
             apply(redo ? a + k : b - 1 - k, !redo);
@@ -318,21 +318,14 @@ Change Document::Impl::takeStep(bool redo) {
     pieces.release();
     moveInHistory();
     ++revision;
-    return report(span, linesBefore);
+    return report(range, linesBefore);
 }
 
 Document::Document() : d(std::make_unique<Impl>()) {}
 
-Document::Document(std::unique_ptr<char[]> bytes, Position size) {
-    size = std::max<Position>(size, 0);
-    LineStarts lines;
-    bool pendingCR = false;
-    scanBlock(lines, bytes.get(), 0, size, pendingCR);
-    if (pendingCR)
-        lines.append(size);
-    lines.setEnd(size);
-    d = std::make_unique<Impl>(std::move(bytes), size, std::move(lines));
-}
+// Bytes read in one go are built as one block.
+Document::Document(std::unique_ptr<char[]> bytes, Position size)
+    : Document(DocumentBuilder(std::move(bytes), std::max<Position>(size, 0)).finish()) {}
 
 Document::Document(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Document::~Document() = default;
@@ -554,6 +547,13 @@ DocumentBuilder::DocumentBuilder(Position expectedSize) : d(std::make_unique<Imp
         d->buffer = std::make_unique_for_overwrite<char[]>(std::size_t(expectedSize));
         d->capacity = expectedSize;
     }
+}
+
+DocumentBuilder::DocumentBuilder(std::unique_ptr<char[]> bytes, Position size)
+    : d(std::make_unique<Impl>()) {
+    d->buffer = std::move(bytes);
+    d->capacity = size;
+    append(size);
 }
 
 DocumentBuilder::~DocumentBuilder() = default;

@@ -148,6 +148,10 @@ public:
     Document finish();
 
 private:
+    friend class Document;
+    // A builder that has taken in the `size` bytes of `bytes` already.
+    DocumentBuilder(std::unique_ptr<char[]> bytes, Position size);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

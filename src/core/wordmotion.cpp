@@ -29,7 +29,7 @@ ByteClass classOf(std::uint8_t byte) {
             const char32_t ch = dosglyphs::toUnicode(std::uint8_t(i));
             if (i == '\r' || i == '\n')
                 t[std::size_t(i)] = ByteClass::Break;
-            else if (i == '\t' || ch == 0x20 || ch == 0xA0)
+            else if (i == '\t' || dosglyphs::isBlankGlyph(ch))
                 t[std::size_t(i)] = ByteClass::Blank;
             else if (i == '_' || isLetterOrNumber(std::uint8_t(i)))
                 t[std::size_t(i)] = ByteClass::Word;

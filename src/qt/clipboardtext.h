@@ -20,7 +20,6 @@ inline constexpr char kMimeType[] = "application/x-scrivora-bytes";
 // Each byte as its glyph's character; every line break (CR LF, LF, lone CR) as "\n", TAB as
 // "\t", NUL as a blank. A CR LF split between two runs is still one break.
 QString toText(const ByteSnapshot& bytes);
-QString toText(std::string_view bytes);
 // The same text in UTF-8, made straight from the bytes.
 QByteArray toUtf8(const ByteSnapshot& bytes);
 

@@ -38,7 +38,7 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
     const QFontMetrics fm(font, printer);
     for (int b = 0; b < 256; ++b) {
         const char32_t ch = dosglyphs::toUnicode(std::uint8_t(b));
-        if (ch == 0x20 || ch == 0xA0 || b == '\t' || glyphpainter::isGeometric(ch))
+        if (dosglyphs::isBlankGlyph(ch) || b == '\t' || glyphpainter::isGeometric(ch))
             continue;
         text[std::size_t(b)] = QString::fromUcs4(&ch, 1);
         dx[std::size_t(b)] = (cell.width - fm.horizontalAdvance(text[std::size_t(b)])) / 2;

@@ -26,116 +26,63 @@
 #include <cstring>
 
 // ----------------------------------------------------------------------------------------
-// Caret and edits
+// What the core reports
 
-void DosTextEdit::Private::setCaret(Position newCaret, Position newAnchor) {
-    newCaret = wordmotion::normalize(doc, newCaret);
-    newAnchor = wordmotion::normalize(doc, newAnchor);
-    if (newCaret == caret && newAnchor == anchor)
-        return;
+void DosTextEdit::Private::textEdited(const Change& change, std::uint64_t) {
+    view.edited(change);
+    view.ensureCaretVisible();
+    restartBlink();
+    emit q->textChanged();
+    emit q->selectionChanged();
+}
+
+void DosTextEdit::Private::documentReplaced() {
+    view.documentReplaced();
+    restartBlink();
+    emit q->textChanged();
+    emit q->selectionChanged();
+}
+
+void DosTextEdit::Private::selectionMoved(Position oldCaret, Position oldAnchor) {
     // Repaint what changed: the rows between the old and the new selection, when there is
     // one, and the caret at both places.
-    const bool hadSelection = caret != anchor;
-    const Position from = std::min({caret, anchor, newCaret, newAnchor});
-    const Position to = std::max({caret, anchor, newCaret, newAnchor});
-    q->viewport()->update(view.caretRect());
-    caret = newCaret;
-    anchor = newAnchor;
-    if (hadSelection || caret != anchor)
-        view.updatePositions(from, to);
-    view.restartBlink();
+    const Position caret = core.caret();
+    const Position anchor = core.anchor();
+    q->viewport()->update(view.caretRect(oldCaret));
+    if (oldCaret != oldAnchor || caret != anchor)
+        view.updatePositions(std::min({oldCaret, oldAnchor, caret, anchor}),
+                             std::max({oldCaret, oldAnchor, caret, anchor}));
+    restartBlink();
     q->viewport()->update(view.caretRect());
     emit q->selectionChanged();
 }
 
-void DosTextEdit::Private::moveCaret(Position pos, bool select, bool keepColumn) {
-    doc.endTypingRun();
-    if (!keepColumn)
-        desiredColumn = -1;
-    setCaret(pos, select ? anchor : pos);
+void DosTextEdit::Private::revealCaret() {
     view.ensureCaretVisible();
 }
 
-void DosTextEdit::Private::replace(Position start, Position length, std::string_view bytes,
-                                   bool typing, bool overtyping) {
-    if (length <= 0 && bytes.empty())
-        return;
-    if (!typing)
-        doc.endTypingRun();
-    const std::uint64_t revision = doc.revision();
-    const Change change = overtyping ? doc.overtype(start, length, bytes)
-                                     : doc.replace(start, length, bytes);
-    if (!typing)
-        doc.endTypingRun();
-    caret = anchor = start + Position(bytes.size());
-    desiredColumn = -1;
-    view.edited(change, revision);
-    afterTextChange();
+void DosTextEdit::Private::scrollRows(int rows) {
+    view.scrollRows(rows);
 }
 
-void DosTextEdit::Private::takeHistoryStep(bool redo) {
-    doc.endTypingRun();
-    const std::uint64_t revision = doc.revision();
-    const Change change = redo ? doc.redo() : doc.undo();
-    caret = anchor = change.position + change.inserted;
-    desiredColumn = -1;
-    view.edited(change, revision);
-    afterTextChange();
-}
-
-// After any change of the bytes: the caret, the view and the signals.
-void DosTextEdit::Private::afterTextChange() {
-    caret = wordmotion::normalize(doc, caret);
-    anchor = wordmotion::normalize(doc, anchor);
-    view.ensureCaretVisible();
-    view.restartBlink();
-    emit q->textChanged();
-    emit q->selectionChanged();
-}
-
-void DosTextEdit::Private::replaceDocument(Document&& document) {
-    doc = std::move(document);
-    caret = anchor = 0;
-    desiredColumn = -1;
-    view.documentReplaced();
-    view.restartBlink();
-    emit q->textChanged();
-    emit q->selectionChanged();
+void DosTextEdit::Private::overwriteModeChanged() {
+    // The caret changes shape: a bar, or a block over its cell.
+    if (const QRect r = view.caretRect(); !r.isNull())
+        q->viewport()->update(QRect(r.topLeft(), QSize(view.cell().width, view.cell().height)));
+    restartBlink();
 }
 
 void DosTextEdit::Private::typeText(const QString& text) {
-    std::string bytes;
-    bool missing = false;
-    const auto ucs4 = text.toUcs4();
-    for (char32_t ch : ucs4) {
-        if (auto b = dosglyphs::fromUnicode(ch))
-            bytes.push_back(char(*b));
-        else
-            missing = true;
-    }
-    if (missing)
+    const QList<uint> ucs4 = text.toUcs4();
+    const std::u32string chars(ucs4.begin(), ucs4.end());
+    if (!core.typeText(chars))
         QApplication::beep();
-    typeBytes(bytes);
-}
-
-void DosTextEdit::Private::typeBytes(std::string_view bytes) {
-    if (bytes.empty())
-        return;
-    if (!view.blockCaret() || caret != anchor) {
-        replaceSelection(bytes, true);
-        return;
-    }
-    // A line break and the document's end are never overtyped: the rest goes in before them.
-    Position count = 0;
-    while (count < Position(bytes.size()) && caret + count < doc.length() &&
-           doc.at(caret + count) != '\r' && doc.at(caret + count) != '\n')
-        ++count;
-    replace(caret, count, bytes, true, true);
 }
 
 void DosTextEdit::Private::applyFont() {
     painter.clearGlyphs();
-    view.applyFont();
+    font.apply();
+    view.setCell(font.cell());
 }
 
 // ----------------------------------------------------------------------------------------
@@ -166,72 +113,63 @@ DosTextEdit::~DosTextEdit() = default;
 // The document as a whole
 
 const Document& DosTextEdit::document() const {
-    return d->doc;
+    return d->doc();
 }
 
 void DosTextEdit::loadFile(const QString& path) {
     // Read first: when reading fails the exception leaves the current text untouched.
     Document loaded = loadDocument(nativeName(path));
-    d->replaceDocument(std::move(loaded));
+    d->core.replaceDocument(std::move(loaded));
 }
 
 void DosTextEdit::setDocument(Document&& document) {
-    d->replaceDocument(std::move(document));
+    d->core.replaceDocument(std::move(document));
 }
 
 void DosTextEdit::saveFile(const QString& path) const {
-    saveDocument(d->doc, nativeName(path));
+    saveDocument(d->doc(), nativeName(path));
 }
 
 void DosTextEdit::setBytes(std::string_view bytes) {
     auto buffer = std::make_unique<char[]>(bytes.size() + 1);
     if (!bytes.empty())
         std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    d->replaceDocument(Document(std::move(buffer), Position(bytes.size())));
+    d->core.replaceDocument(Document(std::move(buffer), Position(bytes.size())));
 }
 
 std::string DosTextEdit::bytes() const {
-    return d->doc.bytes();
+    return d->doc().bytes();
 }
 
 void DosTextEdit::clear() {
-    d->doc.endTypingRun();
-    if (d->doc.length() > 0)
-        d->doc.erase(0, d->doc.length());
-    d->doc.endTypingRun();
-    d->caret = d->anchor = 0;
-    d->desiredColumn = -1;
-    d->view.scrollToStart();
-    d->afterTextChange();
+    d->core.clear();
 }
 
 // ----------------------------------------------------------------------------------------
 // Editing commands
 
 void DosTextEdit::undo() {
-    if (d->doc.canUndo())
-        d->takeHistoryStep(false);
+    d->core.undo();
 }
 
 void DosTextEdit::redo() {
-    if (d->doc.canRedo())
-        d->takeHistoryStep(true);
+    d->core.redo();
 }
 
 void DosTextEdit::cut() {
-    if (d->caret == d->anchor)
+    if (!d->core.hasSelection())
         return;
     copy();
-    d->replaceSelection({}, false);
+    d->core.replaceSelection({});
 }
 
 void DosTextEdit::copy() const {
-    if (d->caret == d->anchor)
+    if (!d->core.hasSelection())
         return;
     // A snapshot, not a copy: the clipboard makes its formats from it when they are asked for.
-    const Position n = d->selEnd() - d->selStart();
-    QGuiApplication::clipboard()->setMimeData(
-        new clipboardtext::ClipboardContent(d->doc.snapshot(d->selStart(), n)));
+    const Position start = d->core.selectionStart();
+    QGuiApplication::clipboard()->setMimeData(new clipboardtext::ClipboardContent(
+        d->doc().snapshot(start, d->core.selectionEnd() - start)));
 }
 
 void DosTextEdit::paste() {
@@ -242,20 +180,20 @@ void DosTextEdit::paste() {
     const auto* own = qobject_cast<const clipboardtext::ClipboardContent*>(mime);
     if (own && own->hasRawBytes() && own->bytes().runs().size() == 1) {
         const ByteSnapshot bytes = own->bytes(); // held here, whatever the clipboard does
-        d->replaceSelection(bytes.runs().front(), false);
+        d->core.replaceSelection(bytes.runs().front());
         return;
     }
-    const QByteArray bytes = clipboardtext::fromMimeData(*mime, d->doc.lineBreakBytes());
+    const QByteArray bytes = clipboardtext::fromMimeData(*mime, d->doc().lineBreakBytes());
     if (!bytes.isEmpty())
-        d->replaceSelection(std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
+        d->core.replaceSelection(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void DosTextEdit::dropText(const QMimeData& data, QPoint viewportPoint) {
-    const QByteArray bytes = clipboardtext::fromMimeData(data, d->doc.lineBreakBytes());
+    const QByteArray bytes = clipboardtext::fromMimeData(data, d->doc().lineBreakBytes());
     if (bytes.isEmpty())
         return;
-    const Position at = d->view.positionAt(viewportPoint);
-    d->replace(at, 0, std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
+    d->core.insertAt(d->view.positionAt(viewportPoint),
+                     std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 bool DosTextEdit::isDroppedText(const QMimeData& data) {
@@ -267,36 +205,31 @@ bool DosTextEdit::isDroppedText(const QMimeData& data) {
 }
 
 void DosTextEdit::selectAll() {
-    d->doc.endTypingRun();
-    d->desiredColumn = -1;
-    d->setCaret(d->doc.length(), 0);
+    d->core.selectAll();
 }
 
 // ----------------------------------------------------------------------------------------
 // Caret and selection
 
 Position DosTextEdit::caretPosition() const {
-    return d->caret;
+    return d->core.caret();
 }
 Position DosTextEdit::anchorPosition() const {
-    return d->anchor;
+    return d->core.anchor();
 }
 Position DosTextEdit::selectionStart() const {
-    return d->selStart();
+    return d->core.selectionStart();
 }
 Position DosTextEdit::selectionLength() const {
-    return d->selEnd() - d->selStart();
+    return d->core.selectionEnd() - d->core.selectionStart();
 }
 
 void DosTextEdit::setSelection(Position anchor, Position caret) {
-    d->doc.endTypingRun();
-    d->desiredColumn = -1;
-    d->setCaret(caret, anchor);
-    d->view.ensureCaretVisible();
+    d->core.setSelection(anchor, caret);
 }
 
 Line DosTextEdit::lineCount() const {
-    return d->doc.lineCount();
+    return d->doc().lineCount();
 }
 
 // ----------------------------------------------------------------------------------------
@@ -311,21 +244,20 @@ void DosTextEdit::setWordWrap(bool on) {
 }
 
 bool DosTextEdit::overwriteMode() const {
-    return d->view.blockCaret();
+    return d->core.overwriteMode();
 }
 
 void DosTextEdit::setOverwriteMode(bool on) {
-    d->doc.endTypingRun();
-    d->view.setBlockCaret(on);
+    d->core.setOverwriteMode(on);
 }
 
 int DosTextEdit::fontPointSize() const {
-    return d->view.pointSize();
+    return d->font.pointSize();
 }
 
 void DosTextEdit::setFontPointSize(int points) {
-    d->painter.clearGlyphs();
-    d->view.setPointSize(points);
+    d->font.setPointSize(points);
+    d->applyFont();
 }
 
 // Each step goes to the nearest size in its direction whose cell differs: one point with an
@@ -340,10 +272,10 @@ void DosTextEdit::zoom(int steps) {
             points = plain;
             continue;
         }
-        const glyphpainter::CellMetrics now = d->view.cellFor(int(points));
+        const glyphpainter::CellMetrics now = d->font.cellFor(int(points));
         int next = plain;
         for (; next >= 1 && next <= 255; next += direction) {
-            const glyphpainter::CellMetrics c = d->view.cellFor(next);
+            const glyphpainter::CellMetrics c = d->font.cellFor(next);
             if (c.width != now.width || c.height != now.height)
                 break;
         }
@@ -353,7 +285,7 @@ void DosTextEdit::zoom(int steps) {
 }
 
 QFont DosTextEdit::textFont() const {
-    return d->view.font();
+    return d->font.font();
 }
 QSize DosTextEdit::cellSize() const {
     return {d->view.cell().width, d->view.cell().height};
@@ -367,7 +299,7 @@ QString DosTextEdit::clipboardMimeType() {
 
 bool DosTextEdit::print(QPrinter* printer, const std::function<bool(double)>& progress) const {
     // The size drawn on screen, clamped the same way, at the design's 96 dpi.
-    return printDocument(d->doc, EditorView::pixelSize(d->view.pointSize(), 96.0), printer,
+    return printDocument(d->doc(), EditorFont::pixelSize(d->font.pointSize(), 96.0), printer,
                          progress);
 }
 
@@ -376,8 +308,9 @@ bool DosTextEdit::print(QPrinter* printer, const std::function<bool(double)>& pr
 
 void DosTextEdit::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
-    d->painter.paint(p, event->rect(), d->view, d->selStart(), d->selEnd(), palette(),
-                     viewport()->devicePixelRatioF(), hasFocus() && d->view.caretShown());
+    d->painter.paint(p, event->rect(), d->view, d->font.face(), d->core.selectionStart(),
+                     d->core.selectionEnd(), palette(), viewport()->devicePixelRatioF(),
+                     hasFocus() && d->blink.shown());
 }
 
 void DosTextEdit::resizeEvent(QResizeEvent* event) {
@@ -397,14 +330,14 @@ void DosTextEdit::changeEvent(QEvent* event) {
 
 void DosTextEdit::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    d->view.restartBlink();
+    d->restartBlink();
     viewport()->update();
 }
 
 void DosTextEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    d->altCode = -1;
-    d->view.stopBlink();
+    d->core.cancelAltNumber();
+    d->blink.stop();
     viewport()->update();
 }
 

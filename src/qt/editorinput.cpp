@@ -1,11 +1,9 @@
 // What the editor does with input: the key table, the mouse (click, shift-click, drag with
-// scrolling past the edges, double-click on a word), the wheel and input methods. Keys and
-// clicks only decide where the caret goes or which edit to make; the edits themselves are in
-// dostextedit.cpp.
+// scrolling past the edges, double-click on a word), the wheel and input methods. Each key or
+// click becomes one call of the editor's core (EditorCore), which holds what it means.
 #include "dostextedit.h"
 
 #include "dostextedit_p.h"
-#include "wordmotion.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -49,104 +47,51 @@ bool isModifierKey(int key) {
 
 } // namespace
 
-// Alt and a number on the numeric pad type the byte of that number when Alt is let go:
-// modulo 256, as DOS did.
+// Alt and a number on the numeric pad type the byte of that number when Alt is let go.
 void DosTextEdit::keyReleaseEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Alt && d->altCode >= 0) {
-        const char byte = char(d->altCode);
-        d->altCode = -1;
-        d->typeBytes(std::string_view(&byte, 1));
+    if (e->key() == Qt::Key_Alt && d->core.altReleased())
         return;
-    }
     QAbstractScrollArea::keyReleaseEvent(e);
 }
 
 void DosTextEdit::keyPressEvent(QKeyEvent* e) {
+    EditorCore& core = d->core;
     if (const int digit = altPadDigit(e); digit >= 0) {
-        d->altCode = (std::max(d->altCode, 0) * 10 + digit) % 256;
+        core.altPadDigit(digit);
         return;
     }
     if (!isModifierKey(e->key()) || e->key() == Qt::Key_Alt)
-        d->altCode = -1; // a fresh Alt, or any other key, starts over
-    const Document& doc = d->doc;
-    const TextLayout& layout = d->layout;
-    const Position len = doc.length();
-    const Position caret = d->caret;
-    auto vertical = [&](int rows, bool select) {
-        VisualLine vl = layout.lineAt(caret);
-        if (d->desiredColumn < 0)
-            d->desiredColumn = layout.columnOf(vl, caret);
-        int moved = 0;
-        if (rows > 0)
-            for (; moved < rows && layout.next(vl); ++moved) {
-            }
-        else
-            for (; moved < -rows && layout.prev(vl); ++moved) {
-            }
-        if (std::abs(rows) > 1) // a page: the view moves with the caret
-            d->view.scrollRows(rows > 0 ? moved : -moved);
-        d->moveCaret(layout.positionNear(vl, double(d->desiredColumn)), select, true);
-    };
-    auto lineHome = [&] { return layout.lineAt(caret).start; };
-    auto lineEnd = [&] {
-        const VisualLine vl = layout.lineAt(caret);
-        // On a wrapped row, the end is before its last byte: after it is the next row.
-        return vl.end < vl.lineEnd ? std::max(vl.start, vl.end - 1) : vl.end;
-    };
-    const int page = std::max(1, d->view.fullRows() - 1);
-    const bool hasSel = d->caret != d->anchor;
+        core.cancelAltNumber(); // a fresh Alt, or any other key, starts over
 
     using K = QKeySequence;
+    using M = EditorCore::Motion;
     // Navigation, plain and selecting.
     struct Move {
         K::StandardKey move, select;
-        std::function<Position()> target;
+        M motion;
     };
-    const Move moves[] = {
-        {K::MoveToNextChar, K::SelectNextChar, [&] { return wordmotion::nextChar(doc, caret); }},
-        {K::MoveToPreviousChar, K::SelectPreviousChar,
-         [&] { return wordmotion::previousChar(doc, caret); }},
-        {K::MoveToNextWord, K::SelectNextWord, [&] { return wordmotion::nextWord(doc, caret); }},
-        {K::MoveToPreviousWord, K::SelectPreviousWord,
-         [&] { return wordmotion::previousWord(doc, caret); }},
-        {K::MoveToStartOfLine, K::SelectStartOfLine, lineHome},
-        {K::MoveToEndOfLine, K::SelectEndOfLine, lineEnd},
-        {K::MoveToStartOfBlock, K::SelectStartOfBlock, lineHome},
-        {K::MoveToEndOfBlock, K::SelectEndOfBlock, lineEnd},
-        {K::MoveToStartOfDocument, K::SelectStartOfDocument, [&] { return Position(0); }},
-        {K::MoveToEndOfDocument, K::SelectEndOfDocument, [&] { return len; }},
+    static constexpr Move kMoves[] = {
+        {K::MoveToNextChar, K::SelectNextChar, M::NextChar},
+        {K::MoveToPreviousChar, K::SelectPreviousChar, M::PreviousChar},
+        {K::MoveToNextWord, K::SelectNextWord, M::NextWord},
+        {K::MoveToPreviousWord, K::SelectPreviousWord, M::PreviousWord},
+        {K::MoveToStartOfLine, K::SelectStartOfLine, M::RowStart},
+        {K::MoveToEndOfLine, K::SelectEndOfLine, M::RowEnd},
+        {K::MoveToStartOfBlock, K::SelectStartOfBlock, M::RowStart},
+        {K::MoveToEndOfBlock, K::SelectEndOfBlock, M::RowEnd},
+        {K::MoveToStartOfDocument, K::SelectStartOfDocument, M::DocumentStart},
+        {K::MoveToEndOfDocument, K::SelectEndOfDocument, M::DocumentEnd},
+        {K::MoveToNextLine, K::SelectNextLine, M::NextRow},
+        {K::MoveToPreviousLine, K::SelectPreviousLine, M::PreviousRow},
+        {K::MoveToNextPage, K::SelectNextPage, M::NextPage},
+        {K::MoveToPreviousPage, K::SelectPreviousPage, M::PreviousPage},
     };
-    for (const Move& m : moves) {
-        if (e->matches(m.move)) {
-            Position target = m.target();
-            // Left and right first close a selection at its near end.
-            if (hasSel && m.move == K::MoveToNextChar)
-                target = d->selEnd();
-            else if (hasSel && m.move == K::MoveToPreviousChar)
-                target = d->selStart();
-            d->moveCaret(target, false);
+    for (const Move& m : kMoves) {
+        const bool select = e->matches(m.select);
+        if (select || e->matches(m.move)) {
+            core.move(m.motion, select, d->view.fullRows());
             return;
         }
-        if (e->matches(m.select)) {
-            d->moveCaret(m.target(), true);
-            return;
-        }
-    }
-    if (e->matches(K::MoveToNextLine) || e->matches(K::SelectNextLine)) {
-        vertical(1, e->matches(K::SelectNextLine));
-        return;
-    }
-    if (e->matches(K::MoveToPreviousLine) || e->matches(K::SelectPreviousLine)) {
-        vertical(-1, e->matches(K::SelectPreviousLine));
-        return;
-    }
-    if (e->matches(K::MoveToNextPage) || e->matches(K::SelectNextPage)) {
-        vertical(page, e->matches(K::SelectNextPage));
-        return;
-    }
-    if (e->matches(K::MoveToPreviousPage) || e->matches(K::SelectPreviousPage)) {
-        vertical(-page, e->matches(K::SelectPreviousPage));
-        return;
     }
 
     // Edit commands, when they reach the editor (the window's shortcuts come first).
@@ -177,28 +122,21 @@ void DosTextEdit::keyPressEvent(QKeyEvent* e) {
         selectAll();
         return;
     }
-    if (e->matches(K::Delete) || e->matches(K::Backspace) ||
-        (e->key() == Qt::Key_Backspace && !(e->modifiers() & Qt::ControlModifier))) {
-        if (hasSel) {
-            d->replaceSelection({}, true);
-        } else if (e->matches(K::Delete)) {
-            if (caret < len)
-                d->replace(caret, wordmotion::nextChar(doc, caret) - caret, {}, true);
-        } else if (caret > 0) {
-            const Position from = wordmotion::previousChar(doc, caret);
-            d->replace(from, caret - from, {}, true);
-        }
+    if (e->matches(K::Delete)) {
+        core.deleteForward();
         return;
     }
-    if (e->matches(K::DeleteEndOfWord) || e->matches(K::DeleteStartOfWord)) {
-        if (hasSel) {
-            d->replaceSelection({}, false);
-        } else {
-            const Position other = e->matches(K::DeleteEndOfWord)
-                                       ? wordmotion::nextWord(doc, caret)
-                                       : wordmotion::previousWord(doc, caret);
-            d->replace(std::min(caret, other), std::abs(other - caret), {}, false);
-        }
+    if (e->matches(K::Backspace) ||
+        (e->key() == Qt::Key_Backspace && !(e->modifiers() & Qt::ControlModifier))) {
+        core.deleteBackward();
+        return;
+    }
+    if (e->matches(K::DeleteEndOfWord)) {
+        core.deleteWordForward();
+        return;
+    }
+    if (e->matches(K::DeleteStartOfWord)) {
+        core.deleteWordBackward();
         return;
     }
     // A key with Alt never types: Alt+letter is a user reaching for a menu. AltGr, which
@@ -206,11 +144,11 @@ void DosTextEdit::keyPressEvent(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     if (!alt && (e->matches(K::InsertParagraphSeparator) || e->matches(K::InsertLineSeparator) ||
                  e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        d->replaceSelection(doc.lineBreakBytes(), true);
+        core.typeLineBreak();
         return;
     }
     if (e->key() == Qt::Key_Tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        d->typeBytes("\t");
+        core.typeBytes("\t");
         return;
     }
     if (e->key() == Qt::Key_Insert && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -246,8 +184,8 @@ void DosTextEdit::mousePressEvent(QMouseEvent* e) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    const Position pos = d->view.positionAt(e->position().toPoint());
-    d->moveCaret(pos, e->modifiers() & Qt::ShiftModifier);
+    d->core.click(d->view.positionAt(e->position().toPoint()),
+                  e->modifiers() & Qt::ShiftModifier);
     d->dragging = true;
     d->dragPoint = e->position().toPoint();
 }
@@ -258,7 +196,7 @@ void DosTextEdit::mouseMoveEvent(QMouseEvent* e) {
     d->dragPoint = e->position().toPoint();
     if (viewport()->rect().contains(d->dragPoint)) {
         d->dragScrollTimer.stop();
-        d->setCaret(d->view.positionAt(d->dragPoint), d->anchor);
+        d->core.dragTo(d->view.positionAt(d->dragPoint));
     } else if (!d->dragScrollTimer.isActive()) {
         d->dragScrollTimer.start();
     }
@@ -274,10 +212,7 @@ void DosTextEdit::mouseReleaseEvent(QMouseEvent* e) {
 void DosTextEdit::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
-    const auto [s, t] = wordmotion::wordAt(d->doc, d->view.positionAt(e->position().toPoint()));
-    d->doc.endTypingRun();
-    d->desiredColumn = -1;
-    d->setCaret(t, s);
+    d->core.selectWordAt(d->view.positionAt(e->position().toPoint()));
     d->dragging = false;
 }
 
@@ -296,7 +231,7 @@ void DosTextEdit::Private::dragScroll() {
             1 + std::abs(pt.x() < 0 ? pt.x() : pt.x() - vr.width()) / view.cell().width;
         view.scrollColumns(pt.x() < 0 ? -step : step);
     }
-    setCaret(view.positionAt(pt), anchor);
+    core.dragTo(view.positionAt(pt));
 }
 
 // ----------------------------------------------------------------------------------------
@@ -369,7 +304,7 @@ QVariant DosTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorRectangle:
         return d->view.caretRect().translated(viewport()->pos());
     case Qt::ImFont:
-        return d->view.font();
+        return d->font.font();
     case Qt::ImHints:
         return int(Qt::ImhNone);
     default:

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <string>
 
-void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view, Position selStart,
-                          Position selEnd, const QPalette& pal, qreal devicePixelRatio,
-                          bool caret) {
+void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view,
+                          const dosface::Face& face, Position selStart, Position selEnd,
+                          const QPalette& pal, qreal devicePixelRatio, bool caret) {
     p.fillRect(area, pal.color(QPalette::Base));
     const glyphpainter::CellMetrics& cell = view.cell();
     // The cache keeps several atlases, so both stay valid while painting. The selection's is
     // made only once something is selected: a window that starts has no use for it.
-    auto& normal = glyphs_.atlas(view.face(), cell, devicePixelRatio, pal.color(QPalette::Text));
-    auto& selected = selStart < selEnd ? glyphs_.atlas(view.face(), cell, devicePixelRatio,
+    auto& normal = glyphs_.atlas(face, cell, devicePixelRatio, pal.color(QPalette::Text));
+    auto& selected = selStart < selEnd ? glyphs_.atlas(face, cell, devicePixelRatio,
                                                        pal.color(QPalette::HighlightedText))
                                        : normal;
     const int firstRow = std::max(0, area.top() / cell.height);
@@ -32,7 +32,8 @@ void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view
     }
     if (caret) {
         const QRect r = view.caretRect();
-        if (!r.isNull() && view.blockCaret()) { // inverts the cell, so its glyph still shows
+        // In overwrite mode a block that inverts the cell, so its glyph still shows.
+        if (!r.isNull() && view.core().overwriteMode()) {
             p.setCompositionMode(QPainter::CompositionMode_Difference);
             p.fillRect(r, Qt::white);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -16,8 +16,10 @@ class EditorPainter {
 public:
     // Paints `area` of the view's viewport, with the bytes [selStart, selEnd) selected; the
     // caret too when `caret` is set.
-    void paint(QPainter& painter, const QRect& area, const EditorView& view, Position selStart,
-               Position selEnd, const QPalette& palette, qreal devicePixelRatio, bool caret);
+    // `face` draws the glyphs, in the view's cells.
+    void paint(QPainter& painter, const QRect& area, const EditorView& view,
+               const dosface::Face& face, Position selStart, Position selEnd,
+               const QPalette& palette, qreal devicePixelRatio, bool caret);
     // Forgets the glyphs drawn so far, after the font or the screen changed.
     void clearGlyphs() { glyphs_.clear(); }
 

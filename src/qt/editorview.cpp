@@ -1,20 +1,19 @@
+// Which rows and columns of the document the editor shows: the first row kept on the text
+// through edits and wrapping, rows mapped to byte offsets and back by walking the layout from
+// the first row, the caret brought into view, and the scroll bars kept in step.
 #include "editorview.h"
 
+#include "rowwalk.h"
 #include "wordmotion.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
 
-// Font sizes drawn: any point size set is kept, but drawing stays within these pixel sizes.
-constexpr int kMinPixelSize = 4;
-constexpr int kMaxPixelSize = 128;
 // The scroll bar's range is at most this; a larger document maps onto it proportionally.
 constexpr Position kScrollRange = Position(1) << 30;
 
@@ -25,49 +24,23 @@ Position scaled(Position a, Position b, Position c) {
 
 } // namespace
 
-EditorView::EditorView(QAbstractScrollArea* area, const Document& doc, TextLayout& layout,
-                       const Position& caret)
-    : area_(area), doc_(doc), layout_(layout), caret_(caret) {
-    blinkTimer_.setParent(area_);
-    blinkTimer_.setObjectName(QStringLiteral("caretBlinkTimer"));
-    QObject::connect(&blinkTimer_, &QTimer::timeout, area_, [this] {
-        caretShown_ = !caretShown_;
-        area_->viewport()->update(caretRect());
-    });
-}
+EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core)
+    : area_(area), core_(core) {}
 
 // ----------------------------------------------------------------------------------------
-// Font and cell
+// The cell
 
-int EditorView::pixelSize(int points, double dpi) {
-    const double px =
-        std::clamp(double(points) * dpi / 72.0, double(kMinPixelSize), double(kMaxPixelSize));
-    return int(std::lround(px));
-}
-
-void EditorView::setPointSize(int points) {
-    pointSize_ = points;
-    applyFont();
+void EditorView::setCell(const glyphpainter::CellMetrics& cell) {
+    cell_ = cell;
+    updateWrapWidth();
     setTop(top_);
     ensureCaretVisible();
     updateAll();
 }
 
-glyphpainter::CellMetrics EditorView::cellFor(int points) const {
-    const double dpi = area_->logicalDpiY() > 0 ? area_->logicalDpiY() : 96.0;
-    return glyphpainter::cellMetrics(dosface::choose(pixelSize(points, dpi)), area_->viewport());
-}
-
-void EditorView::applyFont() {
-    const double dpi = area_->logicalDpiY() > 0 ? area_->logicalDpiY() : 96.0;
-    face_ = dosface::choose(pixelSize(pointSize_, dpi));
-    cell_ = glyphpainter::cellMetrics(face_, area_->viewport());
-    updateWrapWidth();
-}
-
 void EditorView::updateWrapWidth() {
-    layout_.setWrapWidth(wrap_ ? viewColumns() : 0);
-    top_ = layout_.lineAt(top_).start;
+    core_.setWrapWidth(wrap_ ? viewColumns() : 0);
+    top_ = layout().lineAt(top_).start;
     if (wrap_)
         hcol_ = 0;
 }
@@ -94,16 +67,15 @@ void EditorView::setWrap(bool on) {
     if (on == wrap_)
         return;
     // Keep the caret's line on the same screen row (or bring it into view).
-    int row = rowOf(caret_);
+    int row = rowOf(core_.caret());
     if (row < 0 || row >= fullRows())
         row = 0;
     wrap_ = on;
     area_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     hcol_ = 0;
     updateWrapWidth();
-    VisualLine vl = layout_.lineAt(caret_);
-    for (; row > 0 && layout_.prev(vl); --row) {
-    }
+    VisualLine vl = layout().lineAt(core_.caret());
+    walkRows(layout(), vl, -row);
     top_ = vl.start;
     setTop(vl.start);
     ensureCaretVisible();
@@ -113,19 +85,18 @@ void EditorView::setWrap(bool on) {
 Position EditorView::maxTop() {
     auto& c = maxTopCache_;
     const int rows = fullRows();
-    if (c.value >= 0 && c.revision == doc_.revision() && c.width == layout_.wrapWidth() &&
+    if (c.value >= 0 && c.revision == document().revision() && c.width == layout().wrapWidth() &&
         c.rows == rows && c.epoch == epoch_)
         return c.value;
-    VisualLine vl = layout_.last();
-    for (int i = 1; i < rows && layout_.prev(vl); ++i) {
-    }
-    c = {vl.start, doc_.revision(), layout_.wrapWidth(), rows, epoch_};
+    VisualLine vl = layout().last();
+    walkRows(layout(), vl, -(rows - 1));
+    c = {vl.start, document().revision(), layout().wrapWidth(), rows, epoch_};
     return c.value;
 }
 
 void EditorView::setTop(Position pos) {
-    pos = std::clamp<Position>(pos, 0, doc_.length());
-    const Position t = std::min(layout_.lineAt(pos).start, maxTop());
+    pos = std::clamp<Position>(pos, 0, document().length());
+    const Position t = std::min(layout().lineAt(pos).start, maxTop());
     if (t != top_) {
         top_ = t;
         updateAll();
@@ -134,12 +105,8 @@ void EditorView::setTop(Position pos) {
 }
 
 void EditorView::scrollRows(int rows) {
-    VisualLine vl = layout_.lineAt(top_);
-    const Position limit = maxTop();
-    for (; rows > 0 && vl.start < limit && layout_.next(vl); --rows) {
-    }
-    for (; rows < 0 && layout_.prev(vl); ++rows) {
-    }
+    VisualLine vl = layout().lineAt(top_);
+    walkRows(layout(), vl, rows, maxTop());
     setTop(vl.start);
 }
 
@@ -157,8 +124,8 @@ void EditorView::scrollColumns(Column delta) {
 int EditorView::rowOf(Position pos, VisualLine* vlOut) const {
     if (pos < top_)
         return -1;
-    const VisualLine target = layout_.lineAt(pos);
-    VisualLine vl = layout_.lineAt(top_);
+    const VisualLine target = layout().lineAt(pos);
+    VisualLine vl = layout().lineAt(top_);
     const int rows = visibleRows();
     for (int row = 0; row < rows; ++row) {
         if (vl.start == target.start) {
@@ -166,7 +133,7 @@ int EditorView::rowOf(Position pos, VisualLine* vlOut) const {
                 *vlOut = vl;
             return row;
         }
-        if (!layout_.next(vl))
+        if (!layout().next(vl))
             break;
     }
     return rows;
@@ -175,44 +142,34 @@ int EditorView::rowOf(Position pos, VisualLine* vlOut) const {
 Position EditorView::positionAt(QPoint point) const {
     int row = point.y() >= 0 ? point.y() / cell_.height
                              : -((-point.y() + cell_.height - 1) / cell_.height);
-    VisualLine vl = layout_.lineAt(top_);
-    for (; row > 0 && layout_.next(vl); --row) {
-    }
-    for (; row < 0 && layout_.prev(vl); ++row) {
-    }
+    VisualLine vl = layout().lineAt(top_);
+    walkRows(layout(), vl, row);
     const double col = double(point.x()) / cell_.width + double(firstColumn());
-    return wordmotion::normalize(doc_, layout_.positionNear(vl, col));
+    return wordmotion::normalize(document(), layout().positionNear(vl, col));
 }
 
-QRect EditorView::caretRect() const {
+QRect EditorView::caretRect(Position pos) const {
     VisualLine vl;
-    const int row = rowOf(caret_, &vl);
+    const int row = rowOf(pos, &vl);
     if (row < 0 || row >= visibleRows())
         return {};
-    const Column col = layout_.columnOf(vl, caret_) - firstColumn();
+    const Column col = layout().columnOf(vl, pos) - firstColumn();
     if (col < 0 || col > viewColumns() + 1)
         return {};
-    const int w = blockCaret_ ? cell_.width : std::max(1, cell_.width / 8);
+    const int w = core_.overwriteMode() ? cell_.width : std::max(1, cell_.width / 8);
     return QRect(int(col) * cell_.width, row * cell_.height, w, cell_.height);
-}
-
-void EditorView::setBlockCaret(bool on) {
-    area_->viewport()->update(caretRect());
-    blockCaret_ = on;
-    restartBlink();
-    area_->viewport()->update(caretRect());
 }
 
 // ----------------------------------------------------------------------------------------
 // Keeping the caret in view, and the scroll bars
 
 void EditorView::ensureCaretVisible() {
-    const VisualLine cvl = layout_.lineAt(caret_);
+    const VisualLine cvl = layout().lineAt(core_.caret());
     if (cvl.start < top_) {
         setTop(cvl.start);
     } else {
         // Is the caret's line within the fully visible rows? Walk at most one screen.
-        VisualLine vl = layout_.lineAt(top_);
+        VisualLine vl = layout().lineAt(top_);
         const int rows = fullRows();
         bool visible = false;
         for (int row = 0; row < rows; ++row) {
@@ -220,18 +177,17 @@ void EditorView::ensureCaretVisible() {
                 visible = true;
                 break;
             }
-            if (!layout_.next(vl))
+            if (!layout().next(vl))
                 break;
         }
         if (!visible) {
             VisualLine t = cvl;
-            for (int i = 1; i < rows && layout_.prev(t); ++i) {
-            }
+            walkRows(layout(), t, -(rows - 1));
             setTop(t.start);
         }
     }
     if (!wrap_) {
-        const Column col = layout_.columnOf(cvl, caret_);
+        const Column col = layout().columnOf(cvl, core_.caret());
         const Column cols = viewColumns();
         const Column margin = std::min<Column>(8, cols / 4);
         Column h = hcol_;
@@ -271,15 +227,15 @@ void EditorView::updateScrollBars() {
     const Position m = maxTop();
     const Position range = std::min(m, kScrollRange);
     // The thumb's size: the bytes on screen, in the bar's units.
-    VisualLine vl = layout_.lineAt(top_);
+    VisualLine vl = layout().lineAt(top_);
     Column widest = 0;
     const int rows = visibleRows();
     Position bottom = top_;
     for (int row = 0; row < rows; ++row) {
         if (!wrap_)
-            widest = std::max(widest, layout_.width(vl, false));
+            widest = std::max(widest, layout().width(vl, false));
         bottom = vl.end;
-        if (!layout_.next(vl))
+        if (!layout().next(vl))
             break;
         bottom = vl.start;
     }
@@ -293,9 +249,9 @@ void EditorView::updateScrollBars() {
     if (wrap_) {
         hbar->setRange(0, 0);
     } else {
-        const VisualLine cvl = layout_.lineAt(caret_);
+        const VisualLine cvl = layout().lineAt(core_.caret());
         if (cvl.start >= top_ && cvl.start < bottom)
-            widest = std::max(widest, layout_.columnOf(cvl, caret_));
+            widest = std::max(widest, layout().columnOf(cvl, core_.caret()));
         const Column cols = viewColumns();
         const Column hmax = std::max<Column>(widest + 1 - cols, hcol_);
         hbar->setRange(0, int(std::clamp<Column>(hmax, 0, INT_MAX)));
@@ -377,28 +333,11 @@ void EditorView::updateAll() {
 }
 
 // ----------------------------------------------------------------------------------------
-// The caret's blink
-
-void EditorView::restartBlink() {
-    caretShown_ = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (flash > 0 && area_->hasFocus())
-        blinkTimer_.start(flash / 2);
-    else
-        blinkTimer_.stop();
-}
-
-void EditorView::stopBlink() {
-    blinkTimer_.stop();
-}
-
-// ----------------------------------------------------------------------------------------
 // What changed
 
-void EditorView::edited(const Change& change, std::uint64_t before) {
+void EditorView::edited(const Change& change) {
     if (change.empty())
         return;
-    layout_.noteEdit(change, before);
     // Keep the text under the first row where it was.
     const Position start = change.position;
     if (top_ > start)
@@ -409,17 +348,10 @@ void EditorView::edited(const Change& change, std::uint64_t before) {
     else if (!wrap_)
         updatePositions(start, start + change.inserted); // the changed lines only
     else
-        updatePositions(start, doc_.length()); // the rest of the line may rewrap
-}
-
-void EditorView::scrollToStart() {
-    top_ = 0;
-    hcol_ = 0;
-    updateAll();
+        updatePositions(start, document().length()); // the rest of the line may rewrap
 }
 
 void EditorView::documentReplaced() {
-    layout_.setDocument(&doc_);
     ++epoch_;
     top_ = 0;
     hcol_ = 0;
@@ -429,7 +361,7 @@ void EditorView::documentReplaced() {
 
 // The first row at the start of a visual line, and no further down than the end allows.
 void EditorView::keepTopInDocument() {
-    top_ = layout_.lineAt(std::min(top_, doc_.length())).start;
+    top_ = layout().lineAt(std::min(top_, document().length())).start;
     if (top_ > maxTop())
         top_ = maxTop();
 }

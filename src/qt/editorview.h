@@ -1,6 +1,7 @@
 // EditorView: which part of the document the editor shows, and where its bytes fall on the
-// widget's grid of cells: the first row, the first column, the font and cell, the mapping
-// between rows and byte offsets, keeping the caret in view, and the scroll bars.
+// widget's grid of cells: the first row, the first column, the mapping between rows and byte
+// offsets, keeping the caret in view, and the scroll bars. The cell's size comes from the
+// editor's font (EditorFont); the caret's blink is CaretBlink's.
 //
 // The first row is a byte offset (the start of a visual line); visual lines are found from it
 // on demand by TextLayout, so that neither painting nor scrolling ever lays out more than the
@@ -8,14 +9,11 @@
 // even for one line of hundreds of megabytes.
 #pragma once
 
-#include "document.h"
+#include "editorcore.h"
 #include "glyphpainter.h"
-#include "textlayout.h"
 
-#include <QFont>
 #include <QPoint>
 #include <QRect>
-#include <QTimer>
 
 #include <cstdint>
 #include <string_view>
@@ -24,30 +22,21 @@ class QAbstractScrollArea;
 
 class EditorView {
 public:
-    // Shows `doc` as `layout` lays it out, in `area`'s viewport and scroll bars; `caret` is
-    // the caret's byte offset, read whenever the view needs it.
-    EditorView(QAbstractScrollArea* area, const Document& doc, TextLayout& layout,
-               const Position& caret);
+    // Shows the editor `core` in `area`'s viewport and scroll bars; it sets the layout's wrap
+    // width and reads the caret and the edit mode from the core.
+    EditorView(QAbstractScrollArea* area, EditorCore& core);
     EditorView(const EditorView&) = delete;
     EditorView& operator=(const EditorView&) = delete;
 
-    const Document& document() const { return doc_; }
-    const TextLayout& layout() const { return layout_; }
+    const EditorCore& core() const { return core_; }
+    const Document& document() const { return core_.document(); }
+    const TextLayout& layout() const { return core_.layout(); }
 
-    // --- Font and cell
-    int pointSize() const { return pointSize_; }
-    // Any integer is kept; the font drawn is clamped to a sane pixel size.
-    void setPointSize(int points);
-    // Takes the font again for the current screen and style.
-    void applyFont();
-    // The face drawn, chosen again at each font change; font() is its outline font.
-    const dosface::Face& face() const { return face_; }
-    const QFont& font() const { return face_.font; }
+    // --- The cell: column c is drawn at c * cell().width
     const glyphpainter::CellMetrics& cell() const { return cell_; }
-    // The pixel size drawn for `points` at `dpi`.
-    static int pixelSize(int points, double dpi);
-    // The cell that `points` would give, without taking that size.
-    glyphpainter::CellMetrics cellFor(int points) const;
+    // After the font changed: the rows and the wrap width follow, the first row stays and the
+    // caret stays in view.
+    void setCell(const glyphpainter::CellMetrics& cell);
 
     // --- The grid
     int fullRows() const;    // rows wholly inside the viewport (at least 1)
@@ -76,10 +65,9 @@ public:
     // The position nearest to a point of the viewport (rows above and below it included).
     Position positionAt(QPoint point) const;
     // The caret's cell in the viewport; null when it is off screen. A thin bar at the cell's
-    // left edge, or with the block caret the whole cell.
-    QRect caretRect() const;
-    bool blockCaret() const { return blockCaret_; }
-    void setBlockCaret(bool on);
+    // left edge, or in overwrite mode the whole cell. The second form: were the caret at `pos`.
+    QRect caretRect() const { return caretRect(core_.caret()); }
+    QRect caretRect(Position pos) const;
 
     // --- Keeping the caret in view, and the scroll bars
     void ensureCaretVisible();
@@ -95,17 +83,10 @@ public:
     void updatePositions(Position from, Position to);
     void updateAll();
 
-    // --- The caret's blink
-    bool caretShown() const { return caretShown_; }
-    void restartBlink();
-    void stopBlink();
-
     // --- What changed: the one place the view learns of changes to the bytes.
-    // After an edit, undo or redo that made `change` and took the document from revision
-    // `before`: keeps the text under the first row where it was and repaints what changed.
-    void edited(const Change& change, std::uint64_t before);
-    // Back to the document's start (after it was emptied).
-    void scrollToStart();
+    // After an edit, undo or redo that made `change`: keeps the text under the first row
+    // where it was and repaints what changed.
+    void edited(const Change& change);
     // After the document was replaced by another.
     void documentReplaced();
 
@@ -116,9 +97,7 @@ private:
     Position topForValue(int value);
 
     QAbstractScrollArea* area_;
-    const Document& doc_;
-    TextLayout& layout_;
-    const Position& caret_;
+    EditorCore& core_;
 
     Position top_ = 0; // start of the first visible visual line
     Column hcol_ = 0;  // first visible column (wrap off)
@@ -136,13 +115,5 @@ private:
     } maxTopCache_;
     std::uint64_t epoch_ = 0; // grows when the document is replaced
 
-    int pointSize_ = 10;
-    dosface::Face face_;
     glyphpainter::CellMetrics cell_;
-
-    bool caretShown_ = true;
-    bool blockCaret_ = false;
-    // A child of the area named "caretBlinkTimer", which the idle benchmark ticks by hand. It
-    // goes with the view, which goes before the area.
-    QTimer blinkTimer_;
 };
