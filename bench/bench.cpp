@@ -18,6 +18,7 @@
 #include "documentfile.h"
 #include "editorbench.h"
 #include "figure.h"
+#include "timing.h"
 #include "idlebench.h"
 #include "memory.h"
 #include "nativepath.h"
@@ -45,11 +46,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A step that cannot go on: unwinds to main, so that the temporary folder is removed.
 struct Failure {
@@ -107,11 +104,6 @@ void dropFromCache(const QString& path) {
     ::close(fd);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // --- Baselines: what the system does without us
 

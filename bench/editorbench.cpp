@@ -1,10 +1,10 @@
 #include "editorbench.h"
 #include "figure.h"
+#include "timing.h"
 
 #include "dostextedit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QString>
 
@@ -14,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-double elapsedMs(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Delivers what is pending, the repaint of what changed included.
 void settle() {
@@ -44,34 +40,30 @@ std::unique_ptr<DosTextEdit> makeEditor() {
 // Loads `path` and times the first paint.
 double loadAndPaint(DosTextEdit& edit, const QString& path) {
     edit.loadFile(path);
-    QElapsedTimer t;
-    t.start();
+    const auto t = Clock::now();
     edit.viewport()->repaint();
-    return elapsedMs(t);
+    return msSince(t);
 }
 
 // The median time of a typed character, with its edit and repaint, at the caret.
 double keystroke(DosTextEdit& edit) {
     std::vector<double> times;
     for (int i = 0; i < 21; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const auto t = Clock::now();
         press(&edit, Qt::Key_X, {}, QStringLiteral("x"));
         settle();
-        times.push_back(elapsedMs(t));
+        times.push_back(msSince(t));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 double ctrlEnd(DosTextEdit& edit) {
     edit.setSelection(0, 0);
     settle();
-    QElapsedTimer t;
-    t.start();
+    const auto t = Clock::now();
     press(&edit, Qt::Key_End, Qt::ControlModifier);
     settle();
-    return elapsedMs(t);
+    return msSince(t);
 }
 
 } // namespace
@@ -94,19 +86,17 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
             edit->document().lineStart(std::min(Line(13'000'000 - 1), edit->lineCount() - 1));
         edit->setSelection(0, 0);
         settle();
-        QElapsedTimer jump;
-        jump.start();
+        const auto jump = Clock::now();
         edit->setSelection(target, target);
         settle();
-        figure("go_to_line_ms", elapsedMs(jump));
+        figure("go_to_line_ms", msSince(jump));
 
         edit->setSelection(middle, middle);
         settle();
-        QElapsedTimer t;
-        t.start();
+        const auto t = Clock::now();
         edit->setWordWrap(true);
         settle();
-        figure("wrap_on_ms", elapsedMs(t));
+        figure("wrap_on_ms", msSince(t));
     }
 
     if (!longLineFile.isEmpty()) {

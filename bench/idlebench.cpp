@@ -1,11 +1,11 @@
 #include "idlebench.h"
 #include "figure.h"
+#include "timing.h"
 
 #include "Unit1a.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -21,19 +21,10 @@
 
 namespace {
 
-double msOf(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Counts the paints of one widget.
@@ -60,8 +51,12 @@ void measure(TForm1& form, const char* suffix) {
     form.Memo->setSelection(middle, middle);
     QCoreApplication::processEvents();
 
-    auto* blink = form.Memo->findChild<QTimer*>(QStringLiteral("caretBlinkTimer"));
-    if (!blink || !blink->isActive()) {
+    // The blink's timer: the editor's one timer running while it sits idle with the keyboard.
+    QTimer* blink = nullptr;
+    for (QTimer* timer : form.Memo->findChildren<QTimer*>())
+        if (timer->isActive())
+            blink = timer;
+    if (!blink) {
         std::printf("idle_error: the caret does not blink (no focus?)\n");
         return;
     }
@@ -71,16 +66,15 @@ void measure(TForm1& form, const char* suffix) {
     std::vector<double> blinkMs, pollMs;
     for (int i = 0; i < turns; ++i) {
         // The blink timer's own tick, as its timer would deliver it, and the repaint.
-        QElapsedTimer t;
-        t.start();
+        auto t = Clock::now();
         QTimerEvent tick(blink->timerId());
         QCoreApplication::sendEvent(blink, &tick);
         QCoreApplication::processEvents();
-        blinkMs.push_back(msOf(t));
+        blinkMs.push_back(msSince(t));
 
-        t.start();
+        t = Clock::now();
         form.dispatch(&TForm1::Timer1Timer);
-        pollMs.push_back(msOf(t));
+        pollMs.push_back(msSince(t));
     }
     viewport->removeEventFilter(&counter);
     if (counter.paints < turns)
@@ -111,9 +105,8 @@ void showAndFocus(TForm1& form) {
 // own; false when it never completes.
 bool load(TForm1& form, const QString& path, Position bytes) {
     form.Memo->loadFile(path);
-    QElapsedTimer t;
-    t.start();
-    while (form.Memo->document().length() != bytes && t.elapsed() < 300000)
+    const auto t = Clock::now();
+    while (form.Memo->document().length() != bytes && msSince(t) < 300000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     QCoreApplication::processEvents();
     return form.Memo->document().length() == bytes;

@@ -25,6 +25,7 @@
 // Qt window's start, the least any program with one pays.
 // Usage: scrivora_startupbench SCRIVORA BARE_QT [PAIRS]   (scripts/bench runs it)
 #include "figure.h"
+#include "timing.h"
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -49,21 +50,11 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 struct Failure {
     std::string what;
 };
 
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The processor time all threads of `pid` have run so far, those already ended included, in
 // milliseconds (the process's CPU-time clock, in nanoseconds).

@@ -41,17 +41,38 @@ struct Recorder final : EditorCore::Listener {
 // Calls that type or delete, by name, so that a table can list them.
 void act(EditorCore& core, char what) {
     switch (what) {
-    case '<': core.deleteBackward(); break;
-    case '>': core.deleteForward(); break;
-    case '[': core.deleteWordBackward(); break;
-    case ']': core.deleteWordForward(); break;
-    case 'u': core.undo(); break;
-    case 'r': core.redo(); break;
-    case 'L': core.move(EditorCore::Motion::PreviousChar, false); break;
-    case 'R': core.move(EditorCore::Motion::NextChar, false); break;
-    case 'O': core.setOverwriteMode(!core.overwriteMode()); break;
-    case 'E': core.typeLineBreak(); break;
-    default: core.typeBytes(std::string(1, what));
+    case '<':
+        core.deleteBackward();
+        break;
+    case '>':
+        core.deleteForward();
+        break;
+    case '[':
+        core.deleteWordBackward();
+        break;
+    case ']':
+        core.deleteWordForward();
+        break;
+    case 'u':
+        core.undo();
+        break;
+    case 'r':
+        core.redo();
+        break;
+    case 'L':
+        core.move(EditorCore::Motion::PreviousChar, false);
+        break;
+    case 'R':
+        core.move(EditorCore::Motion::NextChar, false);
+        break;
+    case 'O':
+        core.setOverwriteMode(!core.overwriteMode());
+        break;
+    case 'E':
+        core.typeLineBreak();
+        break;
+    default:
+        core.typeBytes(std::string(1, what));
     }
 }
 
@@ -103,8 +124,8 @@ void EditorCoreTest::motion_data() {
         << QByteArray("abcdef") << 0 << 1 << 4 << ms({M::PreviousChar}) << false << 1 << 1;
     QTest::newRow("shift right grows the selection")
         << QByteArray("abcdef") << 0 << 1 << 4 << ms({M::NextChar}) << true << 1 << 5;
-    QTest::newRow("next word")
-        << QByteArray("one two") << 0 << 0 << 0 << ms({M::NextWord}) << false << 4 << 4;
+    QTest::newRow("next word") << QByteArray("one two") << 0 << 0 << 0 << ms({M::NextWord}) << false
+                               << 4 << 4;
     QTest::newRow("previous word")
         << QByteArray("one two") << 0 << 6 << 6 << ms({M::PreviousWord}) << false << 4 << 4;
     QTest::newRow("row end of a logical line")
@@ -116,25 +137,21 @@ void EditorCoreTest::motion_data() {
     QTest::newRow("selecting to the document's end")
         << QByteArray("ab\ncd") << 0 << 1 << 1 << ms({M::DocumentEnd}) << true << 1 << 5;
     QTest::newRow("down keeps the column through a short line")
-        << QByteArray("abcdef\nab\nabcdef") << 0 << 5 << 5 << ms({M::NextRow, M::NextRow})
-        << false << 15 << 15;
+        << QByteArray("abcdef\nab\nabcdef") << 0 << 5 << 5 << ms({M::NextRow, M::NextRow}) << false
+        << 15 << 15;
     QTest::newRow("down on a short line ends at its end")
-        << QByteArray("abcdef\nab\nabcdef") << 0 << 5 << 5 << ms({M::NextRow}) << false << 9
-        << 9;
+        << QByteArray("abcdef\nab\nabcdef") << 0 << 5 << 5 << ms({M::NextRow}) << false << 9 << 9;
     QTest::newRow("up from the first row stays")
         << QByteArray("abc\ndef") << 0 << 2 << 2 << ms({M::PreviousRow}) << false << 2 << 2;
-    QTest::newRow("down through wrapped rows")
-        << QByteArray("abcd efgh ijkl") << 5 << 1 << 1 << ms({M::NextRow, M::NextRow})
-        << false << 11 << 11;
+    QTest::newRow("down through wrapped rows") << QByteArray("abcd efgh ijkl") << 5 << 1 << 1
+                                               << ms({M::NextRow, M::NextRow}) << false << 11 << 11;
     QTest::newRow("a tab is one column stop")
-        << QByteArray("\tx\nabcdefghij") << 0 << 1 << 1 << ms({M::NextRow}) << false << 11
-        << 11;
+        << QByteArray("\tx\nabcdefghij") << 0 << 1 << 1 << ms({M::NextRow}) << false << 11 << 11;
     QTest::newRow("a page is the screen less one row")
-        << QByteArray("0\n1\n2\n3\n4\n5\n6\n7") << 0 << 0 << 0 << ms({M::NextPage}) << false
-        << 6 << 6;
-    QTest::newRow("page up stops at the start")
-        << QByteArray("0\n1\n2\n3\n4\n5\n6\n7") << 0 << 4 << 4 << ms({M::PreviousPage})
-        << true << 4 << 0;
+        << QByteArray("0\n1\n2\n3\n4\n5\n6\n7") << 0 << 0 << 0 << ms({M::NextPage}) << false << 6
+        << 6;
+    QTest::newRow("page up stops at the start") << QByteArray("0\n1\n2\n3\n4\n5\n6\n7") << 0 << 4
+                                                << 4 << ms({M::PreviousPage}) << true << 4 << 0;
 }
 
 void EditorCoreTest::motion() {
@@ -183,8 +200,8 @@ void EditorCoreTest::keys_data() {
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QByteArray>("afterUndo");
 
-    QTest::newRow("typed run is one step") << QByteArray("") << 0 << QByteArray("abc")
-                                           << QByteArray("abc") << QByteArray("");
+    QTest::newRow("typed run is one step")
+        << QByteArray("") << 0 << QByteArray("abc") << QByteArray("abc") << QByteArray("");
     QTest::newRow("a move ends the run")
         << QByteArray("") << 0 << QByteArray("abLc") << QByteArray("acb") << QByteArray("ab");
     QTest::newRow("backspaces in a row are one step")
@@ -195,35 +212,26 @@ void EditorCoreTest::keys_data() {
         << QByteArray("one two") << 7 << QByteArray("<[") << QByteArray("one ")
         << QByteArray("one tw");
     QTest::newRow("backspace over CR LF")
-        << QByteArray("a\r\nb") << 3 << QByteArray("<") << QByteArray("ab")
-        << QByteArray("a\r\nb");
+        << QByteArray("a\r\nb") << 3 << QByteArray("<") << QByteArray("ab") << QByteArray("a\r\nb");
     QTest::newRow("delete over CR LF")
-        << QByteArray("a\r\nb") << 1 << QByteArray(">") << QByteArray("ab")
-        << QByteArray("a\r\nb");
+        << QByteArray("a\r\nb") << 1 << QByteArray(">") << QByteArray("ab") << QByteArray("a\r\nb");
     QTest::newRow("enter types the document's line break")
-        << QByteArray("a\nb") << 1 << QByteArray("E") << QByteArray("a\n\nb")
-        << QByteArray("a\nb");
-    QTest::newRow("delete word forward")
-        << QByteArray("one two") << 0 << QByteArray("]") << QByteArray("two")
-        << QByteArray("one two");
-    QTest::newRow("delete word backward")
-        << QByteArray("one two") << 7 << QByteArray("[") << QByteArray("one ")
-        << QByteArray("one two");
+        << QByteArray("a\nb") << 1 << QByteArray("E") << QByteArray("a\n\nb") << QByteArray("a\nb");
+    QTest::newRow("delete word forward") << QByteArray("one two") << 0 << QByteArray("]")
+                                         << QByteArray("two") << QByteArray("one two");
+    QTest::newRow("delete word backward") << QByteArray("one two") << 7 << QByteArray("[")
+                                          << QByteArray("one ") << QByteArray("one two");
     QTest::newRow("overtype replaces")
-        << QByteArray("abcd") << 1 << QByteArray("OXY") << QByteArray("aXYd")
-        << QByteArray("abcd");
+        << QByteArray("abcd") << 1 << QByteArray("OXY") << QByteArray("aXYd") << QByteArray("abcd");
     QTest::newRow("overtype at a line end inserts")
         << QByteArray("ab\r\ncd") << 1 << QByteArray("OXYZ") << QByteArray("aXYZ\r\ncd")
         << QByteArray("ab\r\ncd");
     QTest::newRow("overtype at the document's end inserts")
-        << QByteArray("ab") << 1 << QByteArray("OXY") << QByteArray("aXY")
-        << QByteArray("ab");
+        << QByteArray("ab") << 1 << QByteArray("OXY") << QByteArray("aXY") << QByteArray("ab");
     QTest::newRow("overtype off again inserts")
-        << QByteArray("ab") << 0 << QByteArray("OXOY") << QByteArray("XYb")
-        << QByteArray("Xb");
+        << QByteArray("ab") << 0 << QByteArray("OXOY") << QByteArray("XYb") << QByteArray("Xb");
     QTest::newRow("undo and redo")
-        << QByteArray("") << 0 << QByteArray("abLcur") << QByteArray("acb")
-        << QByteArray("ab");
+        << QByteArray("") << 0 << QByteArray("abLcur") << QByteArray("acb") << QByteArray("ab");
 }
 
 void EditorCoreTest::keys() {
@@ -247,9 +255,11 @@ void EditorCoreTest::keys() {
 void EditorCoreTest::typeTextLeavesOutWhatHasNoGlyph() {
     EditorCore core;
     QVERIFY(core.typeText(U"a\u00BDb")); // ½ is byte 0xAB
-    QCOMPARE(core.document().bytes(), std::string("a\xAB" "b"));
+    QCOMPARE(core.document().bytes(), std::string("a\xAB"
+                                                  "b"));
     QVERIFY(!core.typeText(U"c\u4E00d"));
-    QCOMPARE(core.document().bytes(), std::string("a\xAB" "bcd"));
+    QCOMPARE(core.document().bytes(), std::string("a\xAB"
+                                                  "bcd"));
     QCOMPARE(core.caret(), 5);
 }
 
@@ -264,8 +274,8 @@ void EditorCoreTest::altNumber_data() {
     QTest::newRow("leading zeros") << QByteArray("0065") << true << 65;
     QTest::newRow("modulo 256") << QByteArray("321") << true << 65;
     QTest::newRow("256 is 0") << QByteArray("256") << true << 0;
-    QTest::newRow("long numbers stay in range") << QByteArray("99999999999") << true
-                                                << int(99999999999LL % 256);
+    QTest::newRow("long numbers stay in range")
+        << QByteArray("99999999999") << true << int(99999999999LL % 256);
     QTest::newRow("another key starts over") << QByteArray("6x5") << true << 5;
     QTest::newRow("no digits types nothing") << QByteArray("") << false << 0;
     QTest::newRow("digits then another key") << QByteArray("65x") << false << 0;

@@ -32,7 +32,7 @@ private slots:
     void overwriteMode_data();
     void overwriteMode();
     void overtypingIsOneUndoStep();
-    void blockCaretCoversItsCell();
+    void overwriteCaretCoversItsCell();
     void altNumberTypesTheByte_data();
     void altNumberTypesTheByte();
 
@@ -188,7 +188,7 @@ void EditorKeysTest::overtypingIsOneUndoStep() {
     QCOMPARE(edit->bytes(), "abcd");
 }
 
-void EditorKeysTest::blockCaretCoversItsCell() {
+void EditorKeysTest::overwriteCaretCoversItsCell() {
     edit->setBytes("ab");
     edit->setSelection(1, 1);
     const auto caretImage = [&] {

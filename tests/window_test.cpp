@@ -1,6 +1,7 @@
-// The main window's design: the menus as tabled, the window's first state, the application's
-// identity and platform, the default error handler's box, the context menu, and the repaint on
-// resize. (The shortcuts' rules are tested with their commands, in editcommands.)
+// The main window's design: the menus as tabled, each entry running its own command, the
+// window's first state, the application's identity and platform, the default error handler's
+// box, the context menu, and the repaint on resize. (The Edit entries' commands and the
+// shortcuts' rules are tested with their commands, in editcommands.)
 #include "Unit1a.h"
 #include "application.h"
 #include "scrivoraerror.h"
@@ -8,11 +9,14 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +34,8 @@ private slots:
 
     void menuEntries_data();
     void menuEntries();
+    void entryRunsItsCommand_data();
+    void entryRunsItsCommand();
     void menuBarAndCounts();
     void firstState();
     void applicationIdentity();
@@ -131,6 +137,84 @@ void WindowTest::menuEntries() {
     QCOMPARE(entry->isEnabled(), enabled);
 }
 
+// What a user sees when choosing each entry of the File, Format and Help menus: the entry is
+// bound to its own command, not merely present.
+void WindowTest::entryRunsItsCommand_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("seen");
+
+    QTest::newRow("New") << "New1"
+                         << "text emptied, no name";
+    QTest::newRow("Open") << "Rpen1"
+                          << "file dialog: open";
+    QTest::newRow("Save with a name") << "Save1"
+                                      << "saved";
+    QTest::newRow("Save As") << "SaveAs1"
+                             << "file dialog: save";
+    QTest::newRow("Exit") << "Exit1"
+                          << "closed";
+    QTest::newRow("Word Wrap") << "WordWrap1"
+                               << "wrapped";
+    QTest::newRow("Font Size") << "SetFontSize1"
+                               << "input: 10";
+    QTest::newRow("Changelog") << "Changelog1"
+                               << "message: v1.0.2";
+    QTest::newRow("About") << "N8"
+                           << "message: Scrivora 1.0.2";
+    QTest::newRow("Vista") << "Vista1"
+                           << "message: on VISTA";
+}
+
+void WindowTest::entryRunsItsCommand() {
+    QFETCH(QString, entry);
+    QFETCH(QString, seen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("named.txt"));
+    TForm1 form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Memo->setBytes("some text");
+    CurrentFileName = file;
+
+    // A dialog is described by its kind and what it shows, then closed.
+    QString what;
+    ModalDriver dialogs;
+    dialogs.expect([&](QWidget* w) {
+        if (auto* fd = qobject_cast<QFileDialog*>(w))
+            what = fd->acceptMode() == QFileDialog::AcceptOpen ? "file dialog: open"
+                                                               : "file dialog: save";
+        else if (auto* box = qobject_cast<QMessageBox*>(w))
+            what = "message: " + box->text();
+        else if (auto* input = qobject_cast<QInputDialog*>(w))
+            what = "input: " + input->textValue();
+        else
+            what = QString::fromLatin1(w->metaObject()->className());
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    QAction* action = form.findChild<QAction*>(entry);
+    QVERIFY(action);
+    action->trigger(); // a dialog runs and is closed within
+
+    if (what.isEmpty()) {
+        if (form.Memo->bytes().empty() && CurrentFileName.isEmpty())
+            what = QStringLiteral("text emptied, no name");
+        else if (readBytes(file) == QByteArray("some text"))
+            what = QStringLiteral("saved");
+        else if (!form.isVisible())
+            what = QStringLiteral("closed");
+        else if (form.Memo->wordWrap())
+            what = QStringLiteral("wrapped");
+    }
+    QVERIFY2(what.startsWith(seen), qPrintable(what));
+    QCOMPARE(dialogs.unexpected(), QString());
+    CurrentFileName.clear();
+}
+
 void WindowTest::menuBarAndCounts() {
     TForm1 form({});
     QCOMPARE(form.menuBar(), form.MainMenu);
@@ -223,7 +307,8 @@ void WindowTest::applicationIdentity() {
 // icon (which the application's style reads only when the button first needs it).
 void WindowTest::menuOverflowButtonIcon() {
     TForm1 form({});
-    auto* button = form.MainMenu->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    // The menu bar's one button of its own: the overflow button.
+    auto* button = form.MainMenu->findChild<QToolButton*>();
     QVERIFY(button);
     form.resize(90, 300);
     form.show();

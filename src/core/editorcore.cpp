@@ -77,13 +77,12 @@ void EditorCore::move(Motion motion, bool select, int screenRows) {
     switch (motion) {
     case Motion::NextChar:
         // Without Shift, a selection closes at its near end.
-        moveCaret(hasSelection() && !select ? selectionEnd()
-                                             : wordmotion::nextChar(doc_, caret_),
+        moveCaret(hasSelection() && !select ? selectionEnd() : wordmotion::nextChar(doc_, caret_),
                   select);
         return;
     case Motion::PreviousChar:
         moveCaret(hasSelection() && !select ? selectionStart()
-                                             : wordmotion::previousChar(doc_, caret_),
+                                            : wordmotion::previousChar(doc_, caret_),
                   select);
         return;
     case Motion::NextWord:
@@ -244,8 +243,8 @@ void EditorCore::replace(Position start, Position length, std::string_view bytes
     if (!typing)
         doc_.endTypingRun();
     const std::uint64_t before = doc_.revision();
-    const Change change = overtyping ? doc_.overtype(start, length, bytes)
-                                     : doc_.replace(start, length, bytes);
+    const Change change =
+        overtyping ? doc_.overtype(start, length, bytes) : doc_.replace(start, length, bytes);
     if (!typing)
         doc_.endTypingRun();
     caret_ = anchor_ = start + Position(bytes.size());

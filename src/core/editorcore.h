@@ -39,17 +39,17 @@ public:
 
     // Where a key moves the caret. Rows are visual lines (wrapped rows with wrap on).
     enum class Motion {
-        NextChar,      // a CR LF pair is one character
+        NextChar, // a CR LF pair is one character
         PreviousChar,
         NextWord,
         PreviousWord,
         RowStart,
-        RowEnd,        // on a wrapped row, before its last byte
+        RowEnd, // on a wrapped row, before its last byte
         DocumentStart,
         DocumentEnd,
-        NextRow,       // keeping the column where up and down started
+        NextRow, // keeping the column where up and down started
         PreviousRow,
-        NextPage,      // a screen less one row
+        NextPage, // a screen less one row
         PreviousPage,
     };
 

@@ -1,19 +1,18 @@
 // The editor control's public face: the document as a whole, the edit commands, caret and
-// selection, the display settings, and the signals every change emits. The edits all go
-// through replace() and the history steps, which tell the view what changed.
+// selection, the display settings, and what the widget does when the core (EditorCore), through
+// which every edit goes, reports a change: repaint, scroll, emit the signals.
 //
-// Elsewhere: which part is shown and the scroll bars in editorview.cpp, painting in
-// editorpainter.cpp, keys, mouse and input methods in editorinput.cpp, character and word
-// moves in wordmotion.cpp, the clipboard's formats in clipboardtext.cpp.
+// Elsewhere: what a key or an edit means in editorcore.cpp, which part is shown in
+// editorview.cpp, the scroll bars in editorscrollbars.cpp, painting in editorpainter.cpp,
+// keys, mouse and input methods in editorinput.cpp, the clipboard's formats in
+// clipboardtext.cpp.
 #include "dostextedit.h"
 
 #include "clipboardtext.h"
 #include "documentfile.h"
-#include "nativepath.h"
 #include "documentprinter.h"
-#include "dosglyphs.h"
 #include "dostextedit_p.h"
-#include "wordmotion.h"
+#include "nativepath.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,10 +100,10 @@ DosTextEdit::DosTextEdit(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     d->applyFont();
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int action) { d->view.onScrollAction(action); });
+            [this](int action) { d->scrollBars.actionTriggered(action); });
     d->dragScrollTimer.setInterval(50);
     connect(&d->dragScrollTimer, &QTimer::timeout, this, [this] { d->dragScroll(); });
-    d->view.updateScrollBars();
+    d->scrollBars.update();
 }
 
 DosTextEdit::~DosTextEdit() = default;
@@ -319,7 +318,7 @@ void DosTextEdit::resizeEvent(QResizeEvent* event) {
 }
 
 void DosTextEdit::scrollContentsBy(int dx, int) {
-    d->view.scrollBarsMoved(dx != 0);
+    d->scrollBars.moved(dx != 0);
 }
 
 void DosTextEdit::changeEvent(QEvent* event) {

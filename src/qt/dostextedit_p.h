@@ -2,7 +2,8 @@
 // (the public face, and what it does when the core reports a change), editorinput.cpp (keys,
 // mouse, wheel, input methods turned into the core's calls). Each job has its own home: what
 // the editor does is the core's (EditorCore), which part is shown the view's (EditorView),
-// the face and cell the font's (EditorFont), the blink CaretBlink's, drawing the painter's.
+// the scroll bars EditorScrollBars', the face and cell the font's (EditorFont), the blink
+// CaretBlink's, drawing the painter's.
 #pragma once
 
 #include "caretblink.h"
@@ -10,6 +11,7 @@
 #include "editorcore.h"
 #include "editorfont.h"
 #include "editorpainter.h"
+#include "editorscrollbars.h"
 #include "editorview.h"
 
 #include <QPoint>
@@ -18,11 +20,15 @@
 class QString;
 
 struct DosTextEdit::Private final : EditorCore::Listener {
-    explicit Private(DosTextEdit* owner) : q(owner) { core.setListener(this); }
+    explicit Private(DosTextEdit* owner) : q(owner) {
+        core.setListener(this);
+        view.setScrolled([this] { scrollBars.update(); });
+    }
 
     DosTextEdit* q;
     EditorCore core;
     EditorView view{q, core};
+    EditorScrollBars scrollBars{q, view};
     EditorFont font{q->viewport()};
     CaretBlink blink{q, [this] { q->viewport()->update(view.caretRect()); }};
     EditorPainter painter;

@@ -184,8 +184,7 @@ void DosTextEdit::mousePressEvent(QMouseEvent* e) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    d->core.click(d->view.positionAt(e->position().toPoint()),
-                  e->modifiers() & Qt::ShiftModifier);
+    d->core.click(d->view.positionAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
     d->dragging = true;
     d->dragPoint = e->position().toPoint();
 }

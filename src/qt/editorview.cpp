@@ -1,31 +1,16 @@
 // Which rows and columns of the document the editor shows: the first row kept on the text
 // through edits and wrapping, rows mapped to byte offsets and back by walking the layout from
-// the first row, the caret brought into view, and the scroll bars kept in step.
+// the first row, and the caret brought into view.
 #include "editorview.h"
 
 #include "rowwalk.h"
 #include "wordmotion.h"
 
 #include <QAbstractScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
-#include <climits>
 
-namespace {
-
-// The scroll bar's range is at most this; a larger document maps onto it proportionally.
-constexpr Position kScrollRange = Position(1) << 30;
-
-// a * b / c without overflow, for a, b, c >= 0 and c > 0.
-Position scaled(Position a, Position b, Position c) {
-    return Position((long double)(a) * (long double)(b) / (long double)(c));
-}
-
-} // namespace
-
-EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core)
-    : area_(area), core_(core) {}
+EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core) : area_(area), core_(core) {}
 
 // ----------------------------------------------------------------------------------------
 // The cell
@@ -71,7 +56,6 @@ void EditorView::setWrap(bool on) {
     if (row < 0 || row >= fullRows())
         row = 0;
     wrap_ = on;
-    area_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     hcol_ = 0;
     updateWrapWidth();
     VisualLine vl = layout().lineAt(core_.caret());
@@ -101,7 +85,7 @@ void EditorView::setTop(Position pos) {
         top_ = t;
         updateAll();
     }
-    updateScrollBars();
+    scrolled();
 }
 
 void EditorView::scrollRows(int rows) {
@@ -110,11 +94,15 @@ void EditorView::scrollRows(int rows) {
     setTop(vl.start);
 }
 
+void EditorView::setFirstColumn(Column column) {
+    hcol_ = std::max<Column>(0, column);
+}
+
 void EditorView::scrollColumns(Column delta) {
     if (wrap_)
         return;
     hcol_ = std::max<Column>(0, hcol_ + delta);
-    updateScrollBars();
+    scrolled();
     updateAll();
 }
 
@@ -161,7 +149,7 @@ QRect EditorView::caretRect(Position pos) const {
 }
 
 // ----------------------------------------------------------------------------------------
-// Keeping the caret in view, and the scroll bars
+// Keeping the caret in view
 
 void EditorView::ensureCaretVisible() {
     const VisualLine cvl = layout().lineAt(core_.caret());
@@ -200,110 +188,7 @@ void EditorView::ensureCaretVisible() {
             updateAll();
         }
     }
-    updateScrollBars();
-}
-
-int EditorView::valueForTop(Position t) {
-    const Position m = maxTop();
-    if (m <= 0)
-        return 0;
-    const Position range = std::min(m, kScrollRange);
-    return int(std::min<Position>(scaled(t, range, m), range));
-}
-
-Position EditorView::topForValue(int value) {
-    const Position m = maxTop();
-    const Position range = std::min(m, kScrollRange);
-    if (range <= 0)
-        return 0;
-    return scaled(std::clamp<Position>(value, 0, range), m, range);
-}
-
-void EditorView::updateScrollBars() {
-    if (syncingScrollBars_)
-        return;
-    syncingScrollBars_ = true;
-    QScrollBar* vbar = area_->verticalScrollBar();
-    const Position m = maxTop();
-    const Position range = std::min(m, kScrollRange);
-    // The thumb's size: the bytes on screen, in the bar's units.
-    VisualLine vl = layout().lineAt(top_);
-    Column widest = 0;
-    const int rows = visibleRows();
-    Position bottom = top_;
-    for (int row = 0; row < rows; ++row) {
-        if (!wrap_)
-            widest = std::max(widest, layout().width(vl, false));
-        bottom = vl.end;
-        if (!layout().next(vl))
-            break;
-        bottom = vl.start;
-    }
-    const Position page = m > 0 ? scaled(bottom - top_, range, m) : 1;
-    vbar->setRange(0, int(range));
-    vbar->setPageStep(int(std::clamp<Position>(page, 1, kScrollRange)));
-    vbar->setSingleStep(1);
-    vbar->setValue(valueForTop(top_));
-
-    QScrollBar* hbar = area_->horizontalScrollBar();
-    if (wrap_) {
-        hbar->setRange(0, 0);
-    } else {
-        const VisualLine cvl = layout().lineAt(core_.caret());
-        if (cvl.start >= top_ && cvl.start < bottom)
-            widest = std::max(widest, layout().columnOf(cvl, core_.caret()));
-        const Column cols = viewColumns();
-        const Column hmax = std::max<Column>(widest + 1 - cols, hcol_);
-        hbar->setRange(0, int(std::clamp<Column>(hmax, 0, INT_MAX)));
-        hbar->setPageStep(int(std::min<Column>(cols, INT_MAX)));
-        hbar->setSingleStep(1);
-        hbar->setValue(int(std::min<Column>(hcol_, INT_MAX)));
-    }
-    syncingScrollBars_ = false;
-}
-
-void EditorView::onScrollAction(int action) {
-    QScrollBar* vbar = area_->verticalScrollBar();
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        scrollRows(1);
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        scrollRows(-1);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        scrollRows(std::max(1, fullRows() - 1));
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        scrollRows(-std::max(1, fullRows() - 1));
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        setTop(0);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        setTop(maxTop());
-        break;
-    case QAbstractSlider::SliderMove:
-        setTop(topForValue(vbar->sliderPosition()));
-        break;
-    default:
-        return;
-    }
-    vbar->setSliderPosition(valueForTop(top_));
-}
-
-void EditorView::scrollBarsMoved(bool horizontal) {
-    if (syncingScrollBars_)
-        return;
-    const int v = area_->verticalScrollBar()->value();
-    if (v != valueForTop(top_))
-        setTop(topForValue(v));
-    // Only a move of the horizontal bar sets the column: the bar stops at INT_MAX, and a line
-    // can be wider than that.
-    if (!wrap_ && horizontal)
-        hcol_ = area_->horizontalScrollBar()->value();
-    updateScrollBars();
-    updateAll();
+    scrolled();
 }
 
 void EditorView::resized() {
@@ -355,7 +240,7 @@ void EditorView::documentReplaced() {
     ++epoch_;
     top_ = 0;
     hcol_ = 0;
-    updateScrollBars();
+    scrolled();
     updateAll();
 }
 

@@ -1,7 +1,7 @@
 // EditorView: which part of the document the editor shows, and where its bytes fall on the
 // widget's grid of cells: the first row, the first column, the mapping between rows and byte
-// offsets, keeping the caret in view, and the scroll bars. The cell's size comes from the
-// editor's font (EditorFont); the caret's blink is CaretBlink's.
+// offsets, and keeping the caret in view. The cell's size comes from the editor's font
+// (EditorFont); the scroll bars follow the view (EditorScrollBars).
 //
 // The first row is a byte offset (the start of a visual line); visual lines are found from it
 // on demand by TextLayout, so that neither painting nor scrolling ever lays out more than the
@@ -16,7 +16,7 @@
 #include <QRect>
 
 #include <cstdint>
-#include <string_view>
+#include <functional>
 
 class QAbstractScrollArea;
 
@@ -55,6 +55,8 @@ public:
     void scrollRows(int rows);
     // Moves the first column by `delta` (not below 0); nothing with wrap on.
     void scrollColumns(Column delta);
+    // Sets the first column (not below 0), as a scroll bar does: no repaint, no report.
+    void setFirstColumn(Column column);
     // The last possible first row: the one that shows the document's end on the last full row.
     Position maxTop();
 
@@ -69,14 +71,13 @@ public:
     QRect caretRect() const { return caretRect(core_.caret()); }
     QRect caretRect(Position pos) const;
 
-    // --- Keeping the caret in view, and the scroll bars
+    // --- Keeping the caret in view
     void ensureCaretVisible();
-    void updateScrollBars();
-    // The vertical bar's actions, and a move of either bar's value.
-    void onScrollAction(int action);
-    void scrollBarsMoved(bool horizontal);
     // After the viewport changed size.
     void resized();
+    // `scrolled` is called after every change of the first row or column, or of what they
+    // can reach, for the scroll bars to follow.
+    void setScrolled(std::function<void()> scrolled) { scrolled_ = std::move(scrolled); }
 
     // --- Repainting
     // Repaints the rows showing the bytes from `from` to `to`.
@@ -93,8 +94,10 @@ public:
 private:
     void updateWrapWidth();
     void keepTopInDocument();
-    int valueForTop(Position t);
-    Position topForValue(int value);
+    void scrolled() {
+        if (scrolled_)
+            scrolled_();
+    }
 
     QAbstractScrollArea* area_;
     EditorCore& core_;
@@ -102,7 +105,7 @@ private:
     Position top_ = 0; // start of the first visible visual line
     Column hcol_ = 0;  // first visible column (wrap off)
     bool wrap_ = false;
-    bool syncingScrollBars_ = false;
+    std::function<void()> scrolled_;
 
     // The bottom-most top, cached for the document revision, wrap width and rows it was
     // computed for.
