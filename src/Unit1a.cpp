@@ -5,6 +5,7 @@
 #include "application.h"
 #include "documentfile.h"
 #include "documentloader.h"
+#include "editmenu.h"
 #include "gotoline.h"
 #include "messagetexts.h"
 #include "nativepath.h"
@@ -603,55 +604,69 @@ void TForm1::Exit1Click() {
 // ---------------------------------------------------------------------------------------------
 // Edit commands and menu state
 
+namespace {
+
+// The Edit entries' states, as the main menu shows them (the context menu follows it).
+editmenu::Entries editEntries(const TForm1& form) {
+    return {form.Undo1->isEnabled(), form.Cut1->isEnabled(), form.Copy1->isEnabled(),
+            form.Paste1->isEnabled(), form.Delete1->isEnabled()};
+}
+
+// Sets both menus' Edit entries from `e`, touching only those that change.
+void setEditEntries(TForm1& form, const editmenu::Entries& e) {
+    const std::pair<QAction*, bool> entries[] = {
+        {form.Undo1, e.undo},   {form.Undo2, e.undo},   {form.Cut1, e.cut},
+        {form.Cut2, e.cut},     {form.Copy1, e.copy},   {form.Copy2, e.copy},
+        {form.Paste1, e.paste}, {form.Paste2, e.paste}, {form.Delete1, e.del},
+        {form.Delete2, e.del},
+    };
+    for (const auto& [action, on] : entries)
+        if (action->isEnabled() != on)
+            action->setEnabled(on);
+}
+
+// Applies one of editmenu's rules to the window's Edit entries.
+template <class Rule> void applyEditRule(TForm1& form, Rule rule) {
+    editmenu::Entries e = editEntries(form);
+    rule(e);
+    setEditEntries(form, e);
+}
+
+} // namespace
+
 void TForm1::Undo1Click() {
     Memo->undo();
 }
 
 void TForm1::Cut1Click() {
     Memo->cut();
-    Paste1->setEnabled(true);
-    Paste2->setEnabled(true);
+    applyEditRule(*this, editmenu::clipboardHasText);
 }
 
 void TForm1::Copy1Click() {
     Memo->copy();
-    Paste1->setEnabled(true);
-    Paste2->setEnabled(true);
+    applyEditRule(*this, editmenu::clipboardHasText);
 }
 
 void TForm1::Paste1Click() {
     Memo->paste();
 }
 
-// Removes the selection through the clipboard and gives the clipboard its earlier text back,
-// as plain text only. When the clipboard held no text, it keeps the deleted text.
 void TForm1::Delete1Click() {
-    Memo3->clear();
-    Memo3->paste();
-    Memo->cut();
-    Memo3->selectAll();
-    Memo3->copy();
-    Memo3->clear();
+    editmenu::deleteThroughClipboard(*Memo3, *Memo);
 }
 
 void TForm1::SelectAll1Click() {
     Memo->selectAll();
 }
 
-// Nothing disables Undo again: the editor's undo memory decides what Undo can still do.
 void TForm1::MemoChange() {
-    Undo1->setEnabled(true);
-    Undo2->setEnabled(true);
+    applyEditRule(*this, editmenu::textChanged);
 }
 
 void TForm1::MemoSelectionChange() {
-    const bool on = Memo->selectionLength() > 0;
-    Cut1->setEnabled(on);
-    Copy1->setEnabled(on);
-    Delete1->setEnabled(on);
-    Cut2->setEnabled(on);
-    Copy2->setEnabled(on);
-    Delete2->setEnabled(on);
+    const bool selected = Memo->selectionLength() > 0;
+    applyEditRule(*this, [&](editmenu::Entries& e) { editmenu::selectionChanged(e, selected); });
 }
 
 // The clipboard poller: finds out whether the clipboard holds text by pasting it into the
