@@ -458,7 +458,7 @@ void TForm1::Rpen1Click() {
         return;
     const std::optional<QString> found = pathFromDialog(chosen);
     if (!found)
-        throw ScrivoraError(("Cannot open file " + chosen).toStdString());
+        throw ScrivoraError(messagetexts::cannotOpenFile(chosen.toStdString()));
     OpenFile(*found);
 }
 
@@ -565,7 +565,7 @@ void TForm1::SaveAs1Click() {
     // A name the dialog could not show whole is never written as a second file beside it.
     const std::optional<QString> found = pathFromDialog(chosen);
     if (!found)
-        throw ScrivoraError(("Cannot create file " + chosen).toStdString());
+        throw ScrivoraError(messagetexts::cannotCreateFile(chosen.toStdString()));
     const QString path = *found;
     CurrentFileName = path;
     saveTo(path);
@@ -576,7 +576,7 @@ void TForm1::SaveAs1Click() {
 void TForm1::Print1Click() {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        throw ScrivoraError("There is no default printer currently selected");
+        throw ScrivoraError(messagetexts::NoDefaultPrinter);
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(displayPath(CurrentFileName));
     printer.setFullPage(false);

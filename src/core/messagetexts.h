@@ -1,6 +1,10 @@
-// The Help menu's fixed texts, shown as they are in the information box. Lines are joined by
-// CR LF, with no line break after the last.
+// The texts of the program's messages, in one place for every front end: the Help menu's
+// fixed texts, shown as they are in the information box (lines joined by CR LF, with no line
+// break after the last), and the texts of the errors a user reads in the error box.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace messagetexts {
 
@@ -26,5 +30,25 @@ inline constexpr char About[] = "Scrivora 1.0.2\r\n"
 
 inline constexpr char Vista[] =
     "on VISTA is the 'run as admninistrator' flag needed to run this tool as intended!";
+
+// --- Errors. A name goes in as the bytes the caller holds (UTF-8 from a front end).
+inline std::string cannotOpenFile(std::string_view name) {
+    return "Cannot open file " + std::string(name);
+}
+inline std::string cannotCreateFile(std::string_view name) {
+    return "Cannot create file " + std::string(name);
+}
+inline constexpr char FailedToLoad[] = "Failed to Load Stream";
+inline constexpr char FailedToSave[] = "Failed to Save Stream";
+inline std::string notAnInteger(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+inline constexpr char NoDefaultPrinter[] = "There is no default printer currently selected";
+inline constexpr char CannotStartPrinting[] = "Cannot start printing";
+inline constexpr char PrintingFailed[] = "Printing failed";
+// A failure the print system explains.
+inline std::string printingFailed(std::string_view reason) {
+    return std::string(PrintingFailed) + ": " + std::string(reason);
+}
 
 } // namespace messagetexts

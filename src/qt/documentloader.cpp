@@ -2,6 +2,7 @@
 // the news to this object's thread; the result is only read after the thread was joined.
 #include "documentloader.h"
 
+#include "messagetexts.h"
 #include "nativepath.h"
 #include "scrivoraerror.h"
 
@@ -55,7 +56,7 @@ Document DocumentLoader::takeDocument() {
     if (error_)
         std::rethrow_exception(std::exchange(error_, nullptr));
     if (!document_)
-        throw ScrivoraError("Failed to Load Stream");
+        throw ScrivoraError(messagetexts::FailedToLoad);
     Document document = std::move(*document_);
     document_.reset();
     return document;

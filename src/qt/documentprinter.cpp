@@ -3,6 +3,7 @@
 #include "dosface.h"
 #include "dosglyphs.h"
 #include "glyphpainter.h"
+#include "messagetexts.h"
 #include "printqueue.h"
 #include "scrivoraerror.h"
 #include "textlayout.h"
@@ -23,7 +24,7 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
                const PrintProgress& progress) {
     QPainter p;
     if (!printer || !p.begin(printer))
-        throw ScrivoraError("Cannot start printing");
+        throw ScrivoraError(messagetexts::CannotStartPrinting);
     const int pixelSize =
         std::max(1, int(std::lround(screenPixelSize * printer->logicalDpiY() / 96.0)));
     const QFont font = dosface::dosFont(pixelSize);
@@ -49,7 +50,7 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
     const auto newRow = [&] {
         if (++row == rows) {
             if (!printer->newPage())
-                throw ScrivoraError("Printing failed");
+                throw ScrivoraError(messagetexts::PrintingFailed);
             row = 0;
         }
     };
@@ -101,7 +102,7 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
         }
     }
     if (!p.end())
-        throw ScrivoraError("Printing failed");
+        throw ScrivoraError(messagetexts::PrintingFailed);
     return true;
 }
 

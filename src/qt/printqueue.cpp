@@ -1,5 +1,6 @@
 #include "printqueue.h"
 
+#include "messagetexts.h"
 #include "scrivoraerror.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 namespace {
 
 [[noreturn]] void fail(const QString& reason) {
-    throw ScrivoraError(QStringLiteral("Printing failed: %1").arg(reason).toStdString());
+    throw ScrivoraError(messagetexts::printingFailed(reason.toStdString()));
 }
 
 // libcups, opened when the first job is sent. Linked with the program it would be loaded at
@@ -101,7 +102,7 @@ PrintQueueJob::PrintQueueJob(const QPrinter& printer) {
 
     file_.setFileTemplate(QDir::tempPath() + QStringLiteral("/scrivora-print-XXXXXX.pdf"));
     if (!file_.open())
-        throw ScrivoraError("Cannot start printing");
+        throw ScrivoraError(messagetexts::CannotStartPrinting);
     writer_ = std::make_unique<QPdfWriter>(&file_);
     writer_->setResolution(printer.resolution());
     writer_->setPageLayout(printer.pageLayout());

@@ -2,13 +2,14 @@
 // so no number of any length can overflow.
 #include "strtoint.h"
 
+#include "messagetexts.h"
 #include "scrivoraerror.h"
 
 #include <cstdint>
 
 int StrToInt(const QString& text) {
     const auto invalid = [&text] {
-        return ScrivoraError(("'" + text + "' is not a valid integer value").toStdString());
+        return ScrivoraError(messagetexts::notAnInteger(text.toStdString()));
     };
     qsizetype i = 0;
     const qsizetype n = text.size();
