@@ -101,7 +101,7 @@ std::optional<WindowSettingsBytes> readSettingsFile(const QString& path) {
 void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
     // The per-user folder may not be there yet; a failure shows as the file's own.
     QDir().mkpath(QFileInfo(path).path());
-    FileReplacement file(nativeName(path));
+    FileReplacement file(nativeName(path), WindowSettingsSize);
     if (!file.isOpen() || !file.write(bytes.data(), WindowSettingsSize) || !file.commit())
         throw ScrivoraError(("Cannot create file " + path).toStdString());
 }

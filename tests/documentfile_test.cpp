@@ -262,13 +262,18 @@ void DocumentFileTest::saveReportsProgress() {
 // What stands in the way of a save stays as it was.
 void DocumentFileTest::saveRefuses_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("through a file") << "through a file";
-    QTest::newRow("FIFO") << "fifo";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("directory") << "directory"
+                               << "Is a directory.";
+    QTest::newRow("through a file") << "through a file"
+                                    << "Not a directory.";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file.";
 }
 
 void DocumentFileTest::saveRefuses() {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QString target;
     if (kind == "directory") {
         target = path("dir");
@@ -283,7 +288,8 @@ void DocumentFileTest::saveRefuses() {
     }
     Document doc;
     doc.insert(0, "new");
-    QCOMPARE(errorOf([&] { saveFile(doc, target); }), "Cannot create file " + target);
+    QCOMPARE(errorOf([&] { saveFile(doc, target); }),
+             "Cannot create file " + target + ".\n" + reason);
     const QFileInfo after(target);
     if (kind == "directory") {
         QVERIFY(after.isDir());
@@ -312,7 +318,7 @@ void DocumentFileTest::saveOverSizeLimitKeepsOldFile() {
     const QString error = errorOf([&] { saveFile(doc, path("doc.txt")); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    QCOMPARE(error, "Failed to Save Stream");
+    QCOMPARE(error, "Failed to Save Stream.\nFile too large. The old file is whole.");
     QCOMPARE(readFile(path("doc.txt")), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
 }
@@ -435,31 +441,36 @@ void DocumentFileTest::namesThatAreNotUtf8() {
 }
 
 // A folder its user may not write refuses the new file of the atomic save: a file there that
-// the user may write is written in place, every byte checked. Where the folder allows the new
-// file, the save still replaces the old file in one step (a new inode). The saves run as
-// `nobody`; the folder and the file belong to root.
+// the user may write is written in place, every byte checked, its old bytes kept meanwhile in
+// the user's own folder ($XDG_CONFIG_HOME/Scrivora) and put back when the write fails. Where
+// the folder allows the new file, the save still replaces the old file in one step (a new
+// inode). The saves run as `nobody`; the folder and the file belong to root.
 void DocumentFileTest::saveWhereFolderRefusesNewFile_data() {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode"); // -1: no file there
     QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<bool>("copyFolder"); // whether nobody may keep a copy in its own folder
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("sameFile"); // the file is the old inode, written in place
-    QTest::newRow("folder refuses, file writable") << 0755 << 0666 << false << "" << true;
-    QTest::newRow("folder refuses, short write")
-        << 0755 << 0666 << true << "Failed to Save Stream" << true;
+    QTest::newRow("folder refuses, file writable") << 0755 << 0666 << false << true << "" << true;
+    QTest::newRow("folder refuses, short write: old bytes put back")
+        << 0755 << 0666 << true << true << "Failed to Save Stream" << true;
+    QTest::newRow("folder refuses, nowhere to keep the old bytes")
+        << 0755 << 0666 << false << false << "Failed to Save Stream" << true;
     QTest::newRow("folder refuses, no file")
-        << 0755 << -1 << false << "Cannot create file" << false;
+        << 0755 << -1 << false << true << "Cannot create file" << false;
     QTest::newRow("folder and file refuse")
-        << 0755 << 0644 << false << "Cannot create file" << true;
-    QTest::newRow("folder allows: atomic") << 0777 << 0666 << false << "" << false;
+        << 0755 << 0644 << false << true << "Cannot create file" << true;
+    QTest::newRow("folder allows: atomic") << 0777 << 0666 << false << true << "" << false;
     QTest::newRow("folder allows, short write: old file kept")
-        << 0777 << 0666 << true << "Failed to Save Stream" << true;
+        << 0777 << 0666 << true << true << "Failed to Save Stream" << true;
 }
 
 void DocumentFileTest::saveWhereFolderRefusesNewFile() {
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
     QFETCH(bool, sizeLimit);
+    QFETCH(bool, copyFolder);
     QFETCH(QString, error);
     QFETCH(bool, sameFile);
     const QString folder = path("folder");
@@ -474,20 +485,26 @@ void DocumentFileTest::saveWhereFolderRefusesNewFile() {
     }
     QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    // nobody's own folder for the copy of the old bytes; root's when it may not have one.
+    const QString config = path("config");
+    QVERIFY(QDir().mkdir(config));
+    if (copyFolder)
+        QCOMPARE(::chown(QFile::encodeName(config).constData(), 65534, 65534), 0);
 
     Document doc;
     doc.insert(0, sizeLimit ? std::string(1 << 20, 'n') : std::string("new\r\n"));
     const int result = asnobody::run([&] {
+        ::setenv("XDG_CONFIG_HOME", QFile::encodeName(config).constData(), 1);
         if (sizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limited{64 << 10, 64 << 10};
             ::setrlimit(RLIMIT_FSIZE, &limited);
         }
         const QString seen = errorOf([&] { saveFile(doc, file); });
-        return seen == "<no error>"                   ? 0
-               : seen == "Failed to Save Stream"      ? 1
-               : seen == "Cannot create file " + file ? 2
-                                                      : 3;
+        return seen == "<no error>"                                    ? 0
+               : seen.startsWith("Failed to Save Stream.\n")           ? 1
+               : seen.startsWith("Cannot create file " + file + ".\n") ? 2
+                                                                       : 3;
     });
     if (result == asnobody::kCannotDropRoot)
         QSKIP("cannot run a child process as nobody here");
@@ -496,7 +513,7 @@ void DocumentFileTest::saveWhereFolderRefusesNewFile() {
 
     if (error.isEmpty())
         QCOMPARE(readFile(file), QByteArray("new\r\n"));
-    else if (fileMode >= 0 && !(sizeLimit && folderMode == 0755))
+    else if (fileMode >= 0)
         QCOMPARE(readFile(file), old);
     if (fileMode >= 0) {
         struct stat after {};
@@ -504,19 +521,26 @@ void DocumentFileTest::saveWhereFolderRefusesNewFile() {
         QCOMPARE(after.st_ino == before.st_ino, sameFile);
         QCOMPARE(int(after.st_mode & 07777), fileMode);
     }
-    // Nothing is left beside it.
+    // Nothing is left beside it, nor a copy of the old bytes.
     QCOMPARE(entriesOf(folder), fileMode >= 0 ? QList<QByteArray>{"doc.txt"} : QList<QByteArray>{});
+    QCOMPARE(entriesOf(config + "/Scrivora"), QList<QByteArray>{});
 }
 
-// The new file's name is longer than the file's: at the longest name a folder allows, there
-// is no room for it, and the file is written in place.
+// The new file's name does not grow with the file's: at the longest name a folder allows,
+// the file is still replaced in one step (a new inode) and nothing is left beside it.
 void DocumentFileTest::saveUnderTheLongestName() {
     const QString name(NAME_MAX, QLatin1Char('n'));
     writeFile(path(name), "old");
+    const QByteArray native = QFile::encodeName(path(name));
+    struct stat before {};
+    QCOMPARE(::stat(native.constData(), &before), 0);
     Document doc;
     doc.insert(0, "new\r\n");
     saveFile(doc, path(name));
     QCOMPARE(readFile(path(name)), QByteArray("new\r\n"));
+    struct stat after {};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
     QCOMPARE(entriesOf(dir_->path()), QList<QByteArray>{name.toLatin1()});
 }
 

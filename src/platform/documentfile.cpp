@@ -1,7 +1,6 @@
 // Loading reads the file in blocks straight into the buffer that becomes the document, on a
 // thread of its own, while the calling thread indexes each block right after it came in.
-// Saving goes through FileReplacement: the bytes are written beside the target, synced, and
-// renamed over it in one step.
+// Saving goes through FileReplacement, which keeps the old bytes whole until the new ones are.
 #include "documentfile.h"
 
 #include "filereplacement.h"
@@ -31,14 +30,42 @@ constexpr Position kHugeAdvice = Position(8) << 20; // buffers worth huge pages
 ScrivoraError cannotOpen(const std::filesystem::path& path) {
     return ScrivoraError("Cannot open file " + path.native());
 }
-ScrivoraError cannotCreate(const std::filesystem::path& path) {
-    return ScrivoraError("Cannot create file " + path.native());
+// A failed save's message: what it says about any failure to write a file, a full stop, and
+// on a line after it the system's reason and what became of the old file.
+std::string whatHappened(const FileReplacement& file) {
+    std::string text;
+    if (!file.copyRefusedIn().empty())
+        text = "Cannot keep a copy of the old bytes in " + file.copyRefusedIn() + ": ";
+    text += file.reason() + '.';
+    switch (file.oldFile()) {
+    case FileReplacement::OldFile::None:
+        break;
+    case FileReplacement::OldFile::Whole:
+        text += " The old file is whole.";
+        break;
+    case FileReplacement::OldFile::Kept:
+        text += " The file holds part of the new bytes; the old ones are kept whole in " +
+                file.keptCopy() + '.';
+        break;
+    }
+    return text;
+}
+// The window's error box ends a message with a full stop where its last character sorts after
+// one; the first line gets the same.
+std::string firstLine(std::string text) {
+    if (!text.empty() && text.back() > '.')
+        text += '.';
+    return text;
+}
+ScrivoraError cannotCreate(const std::filesystem::path& path, const FileReplacement& file) {
+    return ScrivoraError(firstLine("Cannot create file " + path.native()) + '\n' +
+                         whatHappened(file));
 }
 ScrivoraError loadFailed() {
     return ScrivoraError("Failed to Load Stream");
 }
-ScrivoraError saveFailed() {
-    return ScrivoraError("Failed to Save Stream");
+ScrivoraError saveFailed(const FileReplacement& file) {
+    return ScrivoraError(firstLine("Failed to Save Stream") + '\n' + whatHappened(file));
 }
 
 class Descriptor {
@@ -218,18 +245,18 @@ Document loadDocument(const std::filesystem::path& path, LoadProgress* progress)
 
 void saveDocument(const Document& document, const std::filesystem::path& path,
                   const std::function<void(Position written, Position total)>& progress) {
-    FileReplacement file(path);
+    FileReplacement file(path, std::uint64_t(document.length()));
     if (!file.isOpen())
-        throw cannotCreate(path);
+        throw cannotCreate(path, file);
     for (Position pos = 0; pos < document.length();) {
         const std::string_view chunk = document.chunk(pos);
         const std::size_t n = std::min(chunk.size(), std::size_t(kWriteBlock));
         if (!file.write(chunk.data(), n))
-            throw saveFailed();
+            throw saveFailed(file);
         pos += Position(n);
         if (progress)
             progress(pos, document.length());
     }
     if (!file.commit())
-        throw saveFailed();
+        throw saveFailed(file);
 }

@@ -30,15 +30,16 @@ struct LoadCancelled {};
 // and throws LoadCancelled soon after `progress->cancelled` is set.
 Document loadDocument(const std::filesystem::path& path, LoadProgress* progress = nullptr);
 
-// Writes the document's bytes to `path` atomically: the new content is written beside the
-// target, synced, and renamed over it in one step, so a failed save leaves the old file
-// whole. Where the folder refuses the new file but the file itself may be written, it is
-// written in place. An existing file keeps its mode bits (and its owner, where we may set
-// it); a symbolic link keeps pointing at its target, which gets the new content. Only a
-// regular file is replaced: a directory, FIFO or device at `path` is refused. Throws
-// ScrivoraError:
-// "Cannot create file <path>" when the file cannot be created, "Failed to Save Stream" when
-// writing or committing it fails.
+// Writes the document's bytes to `path` so that the old bytes are whole unless the new ones
+// are (see FileReplacement): as a new file renamed over the old one, or, for a file with other
+// hard links or in a folder that refuses new files, in place with the old bytes kept aside
+// until the new ones are on disk. Mode, owner and group (where we may set them), extended
+// attributes and ACLs are kept; a symbolic link keeps pointing at its target, which gets the
+// new content. Only a regular file is replaced: a directory, FIFO or device at `path` is
+// refused. Throws ScrivoraError: "Cannot create file <path>." when the file cannot be created,
+// "Failed to Save Stream." when writing or committing it fails, each followed on a line of its
+// own by the system's reason and what became of the old file ("No space left on device. The
+// old file is whole.").
 // With `progress`, it is told the bytes written so far after each block.
 void saveDocument(const Document& document, const std::filesystem::path& path,
                   const std::function<void(Position written, Position total)>& progress = {});
