@@ -521,11 +521,12 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("message");
         QTest::newRow("file size limit") << "limit"
-                                         << "Failed to Save Stream.";
+                                         << "Failed to Save Stream.\n"
+                                            "File too large. The old file is whole.";
         QTest::newRow("folder in the way") << "folder"
-                                           << "Cannot create file %1/target.txt.";
+                                           << "Cannot create file %1/target.txt.\nIs a directory.";
         QTest::newRow("path through a file") << "through"
-                                             << "Cannot create file %1/a.txt/x.";
+                                             << "Cannot create file %1/a.txt/x.\nNot a directory.";
     }
 
     void failedSaveLosesNothing() {
@@ -590,7 +591,7 @@ private slots:
         form->SaveAs1->trigger();
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(dialogs.unexpected(), QString());
-        QCOMPARE(message, "Cannot create file " + at("fifo") + ".");
+        QCOMPARE(message, "Cannot create file " + at("fifo") + ".\nNot a regular file.");
         QVERIFY(QFileInfo(at("fifo")).exists() && !QFileInfo(at("fifo")).isFile());
         QCOMPARE(bytesOf(*form), QByteArray("text\n"));
     }

@@ -631,8 +631,13 @@ void SettingsTest::writeWhereFolderRefusesNewFile() {
     const QByteArray next = record(-20, 30, 1024, 700, 16, 1, 0, 0xa5);
     WindowSettingsBytes bytes{};
     std::copy_n(next.constData(), WindowSettingsSize, bytes.begin());
+    // Written in place, the old bytes are kept meanwhile in nobody's own folder.
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QCOMPARE(::chown(QFile::encodeName(config.path()).constData(), 65534, 65534), 0);
 
     const int result = asnobody::run([&] {
+        ::setenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData(), 1);
         if (sizeLimit > 0) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limited{rlim_t(sizeLimit), rlim_t(sizeLimit)};

@@ -296,10 +296,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, std::uint64_
         fail(EISDIR);
         return;
     }
-    folder_ = openRetrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
-    syncFolder_ = folder_ >= 0;
-    if (folder_ < 0) // a folder we may pass but not read
-        folder_ = openRetrying(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY);
+    folder_ = openRetrying(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY);
     if (folder_ < 0) {
         fail(errno);
         return;
@@ -509,10 +506,9 @@ bool FileReplacement::commitNew() {
     }
     temporary_.clear();
     committed_ = true;
+    // The folder is not synced: its entry names the old bytes or the new, both whole on disk.
     if (old >= 0)
         closeLater(old);
-    if (syncFolder_) // the rename itself on disk
-        ::fsync(folder_);
     return true;
 }
 

@@ -62,12 +62,11 @@ private:
     bool commitNew();
     bool commitInPlace();
 
-    std::string target_;      // the file that gets the bytes, links followed
-    std::string base_;        // its name in its folder
-    int folder_ = -1;         // its folder
-    bool syncFolder_ = false; // whether folder_ may be synced (it was opened for reading)
-    int fd_ = -1;             // the new file, or the target itself in place
-    std::string temporary_;   // the new file's name, where it could not be made without one
+    std::string target_;    // the file that gets the bytes, links followed
+    std::string base_;      // its name in its folder
+    int folder_ = -1;       // its folder
+    int fd_ = -1;           // the new file, or the target itself in place
+    std::string temporary_; // the new file's name, where it could not be made without one
     bool inPlace_ = false;
     bool failed_ = false;
     bool committed_ = false;
