@@ -304,7 +304,7 @@ void SaveFaultsTest::faults() {
     // Sizes: killed after its first 8 MiB block, the save still has blocks to go; under the
     // size limit, the old file and its kept copy fit and the new bytes do not.
     const qsizetype oldSize = full ? 1 << 20 : 16 << 10;
-    const qsizetype newSize = fault == "kill -9" ? 20 << 20 : full ? 5 << 20 : 1 << 20;
+    const qsizetype newSize = fault == "kill -9" ? 12 << 20 : full ? 5 << 20 : 1 << 20;
     const QByteArray old = pattern(oldSize, 'o');
     const QByteArray fresh = pattern(newSize, 'n');
     prepare(road, folder, name, old, 0666);
@@ -376,6 +376,8 @@ void SaveFaultsTest::faults() {
         QCOMPARE(::unlink(filler.constData()), 0);
     options.sizeLimit = 0;
     options.killHalfWay = false;
+    // (Compared with the file just before, as an inode freed may be taken again.)
+    const qint64 inodeBefore = inodeOf(target);
     const Saved second = save(source, target, options);
     QCOMPARE(second.output, QByteArray());
     QCOMPARE(second.exitCode, 0);
@@ -383,7 +385,7 @@ void SaveFaultsTest::faults() {
     QCOMPARE(entriesOf(folder), sorted);
     if (road == "in place: hard link")
         QVERIFY(readNative(folder + "/other") == fresh);
-    QCOMPARE(inodeOf(target) == inode, inPlace);
+    QCOMPARE(inodeOf(target) == inodeBefore, inPlace);
     // A copy kept by a save that died stays until the user removes it.
     QCOMPARE(entriesOf(kept).size(), fault == "kill -9" && inPlace ? 1 : 0);
 }
