@@ -360,7 +360,11 @@ void SaveFaultsTest::faults() {
     } else {
         QCOMPARE(first.exitCode, 1);
         const QByteArray reason = full ? "No space left on device" : "File too large";
-        QCOMPARE(first.output, "Failed to Save Stream.\n" + reason + ". The old file is whole.");
+        // In place, a write error comes after bytes of the file were written.
+        const QByteArray whole = inPlace && !full
+                                     ? " Its old bytes are put back: the old file is whole."
+                                     : " The old file is whole.";
+        QCOMPARE(first.output, "Failed to Save Stream.\n" + reason + '.' + whole);
         QVERIFY(readNative(target) == old);
     }
     if (fault != "kill -9" || !inPlace)

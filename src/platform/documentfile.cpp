@@ -43,6 +43,9 @@ std::string whatHappened(const FileReplacement& file) {
     case FileReplacement::OldFile::Whole:
         text += " The old file is whole.";
         break;
+    case FileReplacement::OldFile::PutBack:
+        text += " Its old bytes are put back: the old file is whole.";
+        break;
     case FileReplacement::OldFile::Kept:
         text += " The file holds part of the new bytes; the old ones are kept whole in " +
                 file.keptCopy() + '.';

@@ -440,6 +440,7 @@ void FileReplacement::putOldBytesBack() {
         }
         restoreMode();
         touched_ = false;
+        oldFile_ = OldFile::PutBack;
     }
     ::unlinkat(copyFolder_, copyName_.c_str(), 0);
     ::close(copy_);

@@ -21,9 +21,10 @@ class FileReplacement {
 public:
     // What is left of the file that was at the path, once a replacement has failed.
     enum class OldFile {
-        None,  // there was none
-        Whole, // it is as it was (never touched, or its bytes put back)
-        Kept,  // it holds part of the new bytes; its old bytes are whole in keptCopy()
+        None,    // there was none
+        Whole,   // it is as it was, never touched
+        PutBack, // written in place in part, it has its old bytes back
+        Kept,    // it holds part of the new bytes; its old bytes are whole in keptCopy()
     };
 
     // Opens the replacement of `path` by `size` bytes. A symbolic link is followed to the
