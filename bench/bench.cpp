@@ -362,8 +362,9 @@ int main(int argc, char** argv) {
         benchModel(linesFile, fileBytes, dir.path());
         runClipboardBench(linesFile);
 
+        // One single line of up to 1 GiB serves every long-line figure.
         const QString longLineFile = dir.filePath("longline.txt");
-        generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(100) << 20));
+        generateLongLine(longLineFile, std::min<Position>(fileBytes, Position(1) << 30));
         runEditorBench(linesFile, longLineFile);
         runIdleBench(linesFile);
         runPollerBench(100);

@@ -66,6 +66,40 @@ double ctrlEnd(DosTextEdit& edit) {
     return msSince(t);
 }
 
+// Word wrap turned on over a long line, and the width changed under it: each first step after
+// a change of width, where the line's rows at the caret are not known yet for that width.
+void benchWidthChanges(const QString& longLineFile) {
+    auto edit = makeEditor();
+    edit->loadFile(longLineFile);
+    settle();
+    figure("long_line_mib", double(edit->document().length()) / (1 << 20));
+    edit->setSelection(0, 0);
+    edit->setWordWrap(true);
+    QElapsedTimer t;
+    t.start();
+    press(edit.get(), Qt::Key_End, Qt::ControlModifier);
+    settle();
+    figure("long_line_1g_wrap_ctrl_end_ms", elapsedMs(t));
+
+    // A narrower window, then the first key: the resize and the key with their repaints.
+    t.start();
+    edit->resize(edit->width() - 123, edit->height());
+    settle();
+    press(edit.get(), Qt::Key_Left);
+    settle();
+    figure("long_line_1g_wrap_resize_ms", elapsedMs(t));
+
+    // Ctrl+= then Ctrl+-: the slower of the two.
+    double zoom = 0;
+    for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Minus}) {
+        t.start();
+        press(edit.get(), key, Qt::ControlModifier);
+        settle();
+        zoom = std::max(zoom, elapsedMs(t));
+    }
+    figure("long_line_1g_wrap_zoom_ms", zoom);
+}
+
 } // namespace
 
 void runEditorBench(const QString& linesFile, const QString& longLineFile) {
@@ -100,16 +134,20 @@ void runEditorBench(const QString& linesFile, const QString& longLineFile) {
     }
 
     if (!longLineFile.isEmpty()) {
-        auto edit = makeEditor();
-        figure("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
-        figure("long_line_ctrl_end_ms", ctrlEnd(*edit));
-        figure("long_line_keystroke_ms", keystroke(*edit)); // at the line's end
-
-        auto wrapped = makeEditor();
-        wrapped->setWordWrap(true);
-        figure("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
-        figure("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
-        figure("long_line_wrap_keystroke_ms", keystroke(*wrapped));
+        {
+            auto edit = makeEditor();
+            figure("long_line_first_paint_ms", loadAndPaint(*edit, longLineFile));
+            figure("long_line_ctrl_end_ms", ctrlEnd(*edit));
+            figure("long_line_keystroke_ms", keystroke(*edit)); // at the line's end
+        }
+        {
+            auto wrapped = makeEditor();
+            wrapped->setWordWrap(true);
+            figure("long_line_wrap_first_paint_ms", loadAndPaint(*wrapped, longLineFile));
+            figure("long_line_wrap_ctrl_end_ms", ctrlEnd(*wrapped));
+            figure("long_line_wrap_keystroke_ms", keystroke(*wrapped));
+        }
+        benchWidthChanges(longLineFile);
     }
     std::fflush(stdout);
 }

@@ -47,6 +47,8 @@ private slots:
     void positionNear();
     void longWrappedLines_data();
     void longWrappedLines();
+    void farRowsOfLongLines_data();
+    void farRowsOfLongLines();
     void longUnwrappedLineColumns();
     void editsAreSeen();
 };
@@ -169,6 +171,10 @@ std::string longLine(const QString& kind, Position length) {
         } else if (kind == "tabs and blank runs") {
             s += std::string(1 + random(9), 'x');
             s += std::string(1 + random(3), random(4) == 0 ? '\t' : ' ');
+        } else if (kind == "one word over and over") { // rows from different starts never meet
+            s += "lorem ipsum dolor sit amet ";
+        } else if (kind == "tabs in a pattern") {
+            s += "ab\tcde f\t";
         } else if (kind == "words longer than a row") {
             s += std::string(random(5) == 0 ? 150 + random(200) : 1 + random(8), 'w');
             s += ' ';
@@ -254,6 +260,88 @@ void EditorLayoutTest::longWrappedLines() {
         check({doc.lineEnd(Line(1)), ls + 3 * s + 7, ls + s - 2});
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+void EditorLayoutTest::farRowsOfLongLines_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("meets"); // whether rows from different starts meet in a segment
+    for (int width : {9, 33, 80, 131}) {
+        for (const char* kind : {"varied words", "tabs and blank runs", "words longer than a row"})
+            QTest::addRow("%s, width %d", kind, width) << QString(kind) << width << true;
+    }
+    // Regular text whose rows from different starts never meet (given a window of at least
+    // two of its periods).
+    for (int width : {9, 33, 80, 131})
+        QTest::addRow("no blank, width %d", width) << QString("no blank") << width << false;
+    for (int width : {33, 80, 131}) {
+        QTest::addRow("numbered words, width %d", width)
+            << QString("numbered words") << width << false;
+        QTest::addRow("tabs in a pattern, width %d", width)
+            << QString("tabs in a pattern") << width << false;
+    }
+    for (int width : {80, 131})
+        QTest::addRow("one word over and over, width %d", width)
+            << QString("one word over and over") << width << false;
+}
+
+void EditorLayoutTest::farRowsOfLongLines() {
+    // A line too long to walk from its start at once: rows looked up far into it are exact
+    // right away where rows from different starts meet within a segment. Where they never
+    // meet, they are provisional but whole (each byte on one row, no row wider than a row
+    // may be) until refine() has walked the line; then every row is the walk's from the start.
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    QFETCH(bool, meets);
+    const Position s = textlayout::kSegmentBytes;
+    const Position length = (textlayout::kNearbySegments + 5) * s + 999;
+    const std::string bytes = "x\n" + longLine(kind, length);
+    const Position ls = 2, le = ls + length;
+    const Document doc = makeDocument(bytes);
+    TextLayout layout(&doc);
+    layout.setWrapWidth(width);
+    const std::vector<Position> rows = plainWrap(bytes, ls, le, width);
+    const auto exactRow = [&](Position p) {
+        const auto i =
+            std::size_t(std::upper_bound(rows.begin(), rows.end(), p) - rows.begin() - 1);
+        return std::pair{rows[i], i + 1 < rows.size() ? rows[i + 1] : le};
+    };
+    const auto rowBytes = [&](const VisualLine& vl) {
+        return std::string_view(bytes).substr(std::size_t(vl.start),
+                                              std::size_t(vl.end - vl.start));
+    };
+
+    for (Position p : {le, le - s - 3, ls + (textlayout::kNearbySegments + 2) * s}) {
+        VisualLine vl = layout.lineAt(p);
+        QVERIFY(vl.start <= p && (p < vl.end || p == le));
+        if (meets) {
+            QCOMPARE(std::pair(vl.start, vl.end), exactRow(p));
+            continue;
+        }
+        // Whole rows over a segment's length both ways, across the segments' seams.
+        for (int step = 0; step < 2000 && layout.prev(vl); ++step) {
+            VisualLine after = vl;
+            QVERIFY(layout.next(after));
+            QCOMPARE(after.start, vl.end);
+            QVERIFY(vl.end > vl.start);
+            QVERIFY(textlayout::wrapLength(rowBytes(vl).data(), rowBytes(vl).size(), width) ==
+                    rowBytes(vl).size());
+        }
+    }
+    QCOMPARE(layout.settled(), meets); // no walk from the line's start so far
+
+    for (int slice = 0; !layout.settled(); ++slice) {
+        QVERIFY(slice < 100000);
+        layout.refine(std::chrono::microseconds(500));
+    }
+    VisualLine vl = layout.lineAt(le);
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        QCOMPARE(std::pair(vl.start, vl.end), exactRow(rows[i]));
+        if (i % 61 == 0)
+            QCOMPARE(layout.lineAt(rows[i] + (vl.end - vl.start) / 2), vl);
+        if (i > 0)
+            QVERIFY(layout.prev(vl));
     }
 }
 

@@ -145,21 +145,26 @@ private:
     bool tabs_ = false;
 };
 
-constexpr std::size_t kBreakCacheSize = 8;
-constexpr std::size_t kColumnCacheSize = 4;
-constexpr std::size_t kAnchorCacheSize = 4;
+// How far back the rows are followed again when a few of them are still apart after one
+// segment, and how few that is.
+constexpr Position kLookBackSegments = 4;
+constexpr std::size_t kFewRows = 4;
 
 } // namespace
 
 TextLayout::TextLayout(const Document* document) : doc_(document) {}
 
-void TextLayout::setDocument(const Document* document) {
-    doc_ = document;
+void TextLayout::clearCaches() const {
     breakCache_.clear();
     columnCache_.clear();
     anchorCache_.clear();
-    cacheDocument_ = document;
-    cacheRevision_ = document->revision();
+    cacheDocument_ = doc_;
+    cacheRevision_ = doc_->revision();
+}
+
+void TextLayout::setDocument(const Document* document) {
+    doc_ = document;
+    clearCaches();
 }
 
 void TextLayout::setWrapWidth(Column width) {
@@ -180,115 +185,199 @@ void TextLayout::noteEdit(const Change& change, std::uint64_t before) {
     breakCache_.clear();
     // A long line that starts before the edit keeps the columns of its segments that start
     // there too: they depend only on the bytes before them.
-    columnCache_.remove_if([&](const ColumnCache& c) { return c.lineStart > pos; });
-    for (ColumnCache& c : columnCache_) {
-        const auto keep = std::size_t((pos - c.lineStart) / kSegmentBytes) + 1;
-        if (c.columns.size() > keep)
-            c.columns.resize(keep);
-    }
+    columnCache_.eraseIf(
+        [&](Position lineStart, const std::vector<Column>&) { return lineStart > pos; });
+    columnCache_.forEach([&](Position lineStart, std::vector<Column>& columns) {
+        const auto keep = std::size_t((pos - lineStart) / kSegmentBytes) + 1;
+        if (columns.size() > keep)
+            columns.resize(keep);
+    });
     // An anchor depends on the bytes up to just past a row's width beyond its segment start.
-    anchorCache_.remove_if([&](const AnchorCache& c) { return c.lineStart > pos; });
-    for (AnchorCache& c : anchorCache_) {
-        const auto keep = std::size_t(
-            std::max<Position>((pos - c.lineStart - width_ - 2) / kSegmentBytes + 1, 1));
-        if (c.anchors.size() > keep)
-            c.anchors.resize(keep);
-    }
+    anchorCache_.eraseIf(
+        [&](Position lineStart, const std::vector<Anchor>&) { return lineStart > pos; });
+    anchorCache_.forEach([&](Position lineStart, std::vector<Anchor>& anchors) {
+        const auto keep =
+            std::size_t(std::max<Position>((pos - lineStart - width_ - 2) / kSegmentBytes + 1, 1));
+        if (anchors.size() > keep)
+            anchors.resize(keep);
+    });
     cacheRevision_ = doc_->revision();
 }
 
 void TextLayout::dropStaleCaches() const {
-    if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision()) {
-        breakCache_.clear();
-        columnCache_.clear();
-        anchorCache_.clear();
-        cacheDocument_ = doc_;
-        cacheRevision_ = doc_->revision();
-    }
+    if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision())
+        clearCaches();
 }
 
 // Segment k of a long line holds the rows that start in [anchor k, anchor k+1); its
 // anchor lies within a row's width before the segment's first byte.
-TextLayout::Segment TextLayout::segmentOf(Position ls, Position le, Position pos) const {
-    if (le - ls <= kSegmentBytes)
-        return {ls, le};
-    const Position segments = (le - ls + kSegmentBytes - 1) / kSegmentBytes;
+TextLayout::Segment TextLayout::segmentOf(Position lineStart, Position lineEnd,
+                                          Position pos) const {
+    if (lineEnd - lineStart <= kSegmentBytes)
+        return {lineStart, lineEnd};
+    const Position segments = (lineEnd - lineStart + kSegmentBytes - 1) / kSegmentBytes;
     // pos lies at or after the anchor of the segment it falls in, and may already belong
     // to the next segment's first row.
-    const Position k = std::min((pos - ls) / kSegmentBytes, segments - 1);
-    if (k + 1 == segments)
-        return {anchor(ls, le, k), le};
-    const Position nextStart = anchor(ls, le, k + 1);
+    const Position seg = std::min((pos - lineStart) / kSegmentBytes, segments - 1);
+    if (seg + 1 == segments)
+        return {anchor(lineStart, lineEnd, seg).start, lineEnd};
+    const Position nextStart = anchor(lineStart, lineEnd, seg + 1).start;
     if (pos >= nextStart)
-        return {nextStart, k + 2 < segments ? anchor(ls, le, k + 2) : le};
-    return {anchor(ls, le, k), nextStart};
+        return {nextStart,
+                seg + 2 < segments ? anchor(lineStart, lineEnd, seg + 2).start : lineEnd};
+    return {anchor(lineStart, lineEnd, seg).start, nextStart};
 }
 
-// The start of the row that holds byte ls + k * kSegmentBytes (k >= 0).
-Position TextLayout::anchor(Position ls, Position le, Position k) const {
-    if (k == 0)
-        return ls;
+// The anchors known for the long line starting at `lineStart`, the most recently used.
+std::vector<TextLayout::Anchor>& TextLayout::anchorsOf(Position lineStart) const {
     dropStaleCaches();
-    auto it = std::find_if(anchorCache_.begin(), anchorCache_.end(),
-                           [&](const AnchorCache& c) { return c.lineStart == ls; });
-    if (it == anchorCache_.end()) {
-        anchorCache_.push_front({ls, {ls}});
-        if (anchorCache_.size() > kAnchorCacheSize)
-            anchorCache_.pop_back();
-    } else {
-        anchorCache_.splice(anchorCache_.begin(), anchorCache_, it);
-    }
-    auto& anchors = anchorCache_.front().anchors;
-    if (Position(anchors.size()) <= k)
-        anchors.resize(std::size_t(k + 1), -1);
-    if (anchors[std::size_t(k)] >= 0)
-        return anchors[std::size_t(k)];
+    if (auto* anchors = anchorCache_.find(lineStart))
+        return *anchors;
+    return anchorCache_.emplace(lineStart, 1, Anchor{lineStart, true});
+}
 
+// The start of the row that holds byte lineStart + segment * kSegmentBytes.
+TextLayout::Anchor TextLayout::anchor(Position lineStart, Position lineEnd,
+                                      Position segment) const {
+    if (segment == 0)
+        return {lineStart, true};
+    auto& anchors = anchorsOf(lineStart);
+    const auto at = [&](Position k) -> Anchor& { return anchors[std::size_t(k)]; };
+    if (Position(anchors.size()) <= segment)
+        anchors.resize(std::size_t(segment + 1));
+    if (at(segment).start >= 0)
+        return at(segment);
+
+    const Position boundary = lineStart + segment * kSegmentBytes;
     // Walking one segment from the anchor before is cheaper than looking back, if known.
-    const Position boundary = ls + k * kSegmentBytes;
-    Position found = anchors[std::size_t(k - 1)] >= 0
-                         ? -1
-                         : meetingRowStart(le, boundary - kSegmentBytes, boundary);
-    if (found < 0) {
-        // The rows from different starts never met: walk from the nearest anchor known.
-        Position j = k - 1;
-        while (anchors[std::size_t(j)] < 0)
-            --j;
-        for (; j < k; ++j)
-            anchors[std::size_t(j + 1)] =
-                rowStartAtOrBefore(anchors[std::size_t(j)], ls + (j + 1) * kSegmentBytes, le);
-        found = anchors[std::size_t(k)];
+    if (at(segment - 1).start >= 0) {
+        at(segment) = {rowStartAtOrBefore(at(segment - 1).start, boundary, lineEnd),
+                       at(segment - 1).exact};
+        return at(segment);
     }
-    anchors[std::size_t(k)] = found;
-    return found;
+    Meeting meeting = meetingRowStart(lineEnd, boundary - kSegmentBytes, boundary);
+    // A few rows still apart, as wide rows over varied text sometimes leave after one
+    // segment: they usually meet when followed from further back.
+    if (!meeting.met && meeting.rowStarts.size() <= kFewRows)
+        meeting = meetingRowStart(
+            lineEnd, std::max(lineStart, boundary - kLookBackSegments * kSegmentBytes), boundary);
+    if (meeting.met) {
+        at(segment) = {meeting.rowStarts.front(), true};
+        return at(segment);
+    }
+    // The rows from different starts never met: walk from an exact anchor nearby, or take
+    // one of the possible rows for now and leave the walk to refine().
+    Position known = segment - 1;
+    while (known > 0 && !at(known).exact && segment - known <= kNearbySegments)
+        --known;
+    if (!at(known).exact || segment - known > kNearbySegments) {
+        // The one whose rows lead to the next segment's anchor, when that is known, so that
+        // no row is cut short where the two segments meet; else the lowest.
+        Position chosen = meeting.rowStarts.front();
+        const bool nextKnown = segment + 1 < Position(anchors.size()) && at(segment + 1).start >= 0;
+        for (Position candidate : meeting.rowStarts) {
+            if (nextKnown && rowStartAtOrBefore(candidate, boundary + kSegmentBytes, lineEnd) ==
+                                 at(segment + 1).start) {
+                chosen = candidate;
+                break;
+            }
+        }
+        at(segment) = {chosen, false};
+        return at(segment);
+    }
+    for (; known < segment; ++known)
+        at(known + 1) = {
+            rowStartAtOrBefore(at(known).start, lineStart + (known + 1) * kSegmentBytes, lineEnd),
+            true};
+    return at(segment);
+}
+
+bool TextLayout::settled() const {
+    if (cacheDocument_ != doc_ || cacheRevision_ != doc_->revision())
+        return true; // nothing found so far is kept
+    bool exact = true;
+    anchorCache_.forEach([&](Position, const std::vector<Anchor>& anchors) {
+        for (const Anchor& a : anchors)
+            exact = exact && (a.start < 0 || a.exact);
+    });
+    return exact;
+}
+
+bool TextLayout::refine(std::chrono::microseconds budget) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + budget;
+    dropStaleCaches();
+    bool changed = false;
+    anchorCache_.forEach([&](Position lineStart, std::vector<Anchor>& anchors) {
+        const auto at = [&](std::size_t k) -> Anchor& { return anchors[k]; };
+        std::size_t last = anchors.size();
+        while (last > 0 && (at(last - 1).start < 0 || at(last - 1).exact))
+            --last; // one past the last provisional anchor
+        if (last == 0 || Clock::now() >= deadline)
+            return;
+        const Position lineEnd = doc_->lineEnd(doc_->lineOf(lineStart));
+        // The walk goes on from the last exact anchor before the first provisional one.
+        std::size_t first = 1;
+        while (at(first).start < 0 || at(first).exact)
+            ++first;
+        std::size_t k = first - 1;
+        while (at(k).start < 0 || !at(k).exact)
+            --k; // anchor 0, the line's start, is exact
+        for (; k + 1 < last && Clock::now() < deadline; ++k) {
+            if (at(k + 1).start >= 0 && at(k + 1).exact)
+                continue;
+            const Position exact = rowStartAtOrBefore(
+                at(k).start, lineStart + Position(k + 1) * kSegmentBytes, lineEnd);
+            if (at(k + 1).start >= 0 && at(k + 1).start != exact) {
+                // The rows shown from the provisional anchors were not the line's: drop them
+                // and keep what the walk has made exact.
+                for (std::size_t j = k + 2; j < anchors.size(); ++j)
+                    if (!at(j).exact)
+                        at(j) = {};
+                breakCache_.clear();
+                changed = true;
+            }
+            at(k + 1) = {exact, true};
+        }
+    });
+    return changed;
 }
 
 // Follows the rows from every start in [from, from + width] at once, always stepping the
 // one furthest behind, until one of them passes `boundary`. If by then all have met, the
-// row they share there is the one any row sequence reaching `from` comes to, and its start
-// is returned; otherwise -1.
-Position TextLayout::meetingRowStart(Position le, Position from, Position boundary) const {
-    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, le));
+// row they share there is the one any row sequence reaching `from` comes to. Otherwise the
+// rows that hold `boundary` on each of the sequences still apart, lowest first.
+TextLayout::Meeting TextLayout::meetingRowStart(Position lineEnd, Position from,
+                                                Position boundary) const {
+    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, lineEnd));
     const auto rowEnd = [&](Position at) {
         return at + Position(bytes.row(std::size_t(at - from), width_));
     };
     std::set<Position> heads;
-    for (Position p = from; p <= std::min(from + width_, le - 1); ++p)
+    for (Position p = from; p <= std::min(from + width_, lineEnd - 1); ++p)
         heads.insert(p);
     for (;;) {
         const Position at = *heads.begin();
-        heads.erase(heads.begin());
         const Position next = rowEnd(at);
         if (next > boundary)
-            return heads.empty() ? at : -1;
+            break;
+        heads.erase(heads.begin());
         heads.insert(next);
     }
+    Meeting meeting{{}, heads.size() == 1};
+    for (Position head : heads) {
+        while (rowEnd(head) <= boundary)
+            head = rowEnd(head);
+        if (meeting.rowStarts.empty() || meeting.rowStarts.back() != head)
+            meeting.rowStarts.push_back(head);
+    }
+    return meeting;
 }
 
 // Walks the rows from the row start `from` and returns the start of the row that holds
 // `boundary` (from <= boundary < lineEnd).
-Position TextLayout::rowStartAtOrBefore(Position from, Position boundary, Position le) const {
-    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, le));
+Position TextLayout::rowStartAtOrBefore(Position from, Position boundary, Position lineEnd) const {
+    const Span bytes(*doc_, from, std::min(boundary + width_ + 2, lineEnd));
     std::size_t at = 0;
     for (;;) {
         const std::size_t next = at + bytes.row(at, width_);
@@ -299,27 +388,20 @@ Position TextLayout::rowStartAtOrBefore(Position from, Position boundary, Positi
 }
 
 const std::vector<Position>& TextLayout::breaks(Position segStart, Position segEnd,
-                                                Position le) const {
+                                                Position lineEnd) const {
     dropStaleCaches();
-    for (auto it = breakCache_.begin(); it != breakCache_.end(); ++it) {
-        if (it->segStart == segStart && it->segEnd == segEnd) {
-            breakCache_.splice(breakCache_.begin(), breakCache_, it);
-            return breakCache_.front().starts;
-        }
-    }
-    BreakCache entry{segStart, segEnd, {}};
+    if (const auto* starts = breakCache_.find({segStart, segEnd}))
+        return *starts;
+    std::vector<Position> starts;
     // A row near the segment's end looks at the bytes past it as the whole line's wrap would.
-    const Span bytes(*doc_, segStart, std::min(segEnd + width_ + 2, le));
+    const Span bytes(*doc_, segStart, std::min(segEnd + width_ + 2, lineEnd));
     const auto n = std::size_t(segEnd - segStart);
     std::size_t i = 0;
     do {
-        entry.starts.push_back(segStart + Position(i));
+        starts.push_back(segStart + Position(i));
         i += bytes.row(i, width_);
     } while (i < n);
-    breakCache_.push_front(std::move(entry));
-    if (breakCache_.size() > kBreakCacheSize)
-        breakCache_.pop_back();
-    return breakCache_.front().starts;
+    return breakCache_.emplace({segStart, segEnd}, std::move(starts));
 }
 
 VisualLine TextLayout::fromBreaks(Line line, Position lineEnd, const std::vector<Position>& starts,
@@ -336,16 +418,16 @@ VisualLine TextLayout::fromBreaks(Line line, Position lineEnd, const std::vector
 VisualLine TextLayout::lineAt(Position pos) const {
     pos = std::clamp<Position>(pos, 0, doc_->length());
     const Line line = doc_->lineOf(pos);
-    const Position ls = doc_->lineStart(line);
-    const Position le = doc_->lineEnd(line);
+    const Position lineStart = doc_->lineStart(line);
+    const Position lineEnd = doc_->lineEnd(line);
     if (width_ == 0)
-        return {ls, le, line, ls, le};
-    pos = std::min(pos, le); // a position inside a terminator shows at the line's end
-    const Segment seg = segmentOf(ls, le, pos);
-    const auto& starts = breaks(seg.start, seg.end, le);
+        return {lineStart, lineEnd, line, lineStart, lineEnd};
+    pos = std::min(pos, lineEnd); // a position inside a terminator shows at the line's end
+    const Segment seg = segmentOf(lineStart, lineEnd, pos);
+    const auto& starts = breaks(seg.start, seg.end, lineEnd);
     const auto i =
         std::size_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
-    return fromBreaks(line, le, starts, i, seg.end);
+    return fromBreaks(line, lineEnd, starts, i, seg.end);
 }
 
 bool TextLayout::next(VisualLine& vl) const {
@@ -386,34 +468,25 @@ VisualLine TextLayout::last() const {
     return lineAt(doc_->length());
 }
 
-Column TextLayout::segmentColumn(Position ls, Position le, Position k) const {
+Column TextLayout::segmentColumn(Position lineStart, Position lineEnd, Position segment) const {
     dropStaleCaches();
-    auto it = std::find_if(columnCache_.begin(), columnCache_.end(),
-                           [&](const ColumnCache& c) { return c.lineStart == ls; });
-    if (it == columnCache_.end()) {
-        columnCache_.push_front({ls, {0}});
-        if (columnCache_.size() > kColumnCacheSize)
-            columnCache_.pop_back();
-    } else {
-        columnCache_.splice(columnCache_.begin(), columnCache_, it);
-    }
-    auto& columns = columnCache_.front().columns;
-    while (Position(columns.size()) <= k) {
-        const Position j = Position(columns.size()) - 1;
-        const Position from = ls + j * kSegmentBytes;
-        const Position to = std::min(from + kSegmentBytes, le);
+    auto* found = columnCache_.find(lineStart);
+    auto& columns = found ? *found : columnCache_.emplace(lineStart, 1, Column(0));
+    while (Position(columns.size()) <= segment) {
+        const Position from = lineStart + Position(columns.size() - 1) * kSegmentBytes;
+        const Position to = std::min(from + kSegmentBytes, lineEnd);
         columns.push_back(scanColumns(*doc_, columns.back(), from, to));
     }
-    return columns[std::size_t(k)];
+    return columns[std::size_t(segment)];
 }
 
 Column TextLayout::columnOf(const VisualLine& vl, Position pos) const {
     pos = std::clamp(pos, vl.start, vl.end);
     if (width_ != 0 || vl.lineEnd - vl.lineStart <= kSegmentBytes)
         return scanColumns(*doc_, 0, vl.start, pos);
-    const Position k = (pos - vl.lineStart) / kSegmentBytes;
-    const Position from = vl.lineStart + k * kSegmentBytes;
-    return scanColumns(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, k), from, pos);
+    const Position segment = (pos - vl.lineStart) / kSegmentBytes;
+    const Position from = vl.lineStart + segment * kSegmentBytes;
+    return scanColumns(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, segment), from, pos);
 }
 
 std::pair<Position, Column> TextLayout::seekColumn(const VisualLine& vl, Column col) const {
@@ -421,11 +494,11 @@ std::pair<Position, Column> TextLayout::seekColumn(const VisualLine& vl, Column 
         return scanToColumn(*doc_, 0, vl.start, vl.end, col);
     // Skip whole segments whose start column is not past `col`.
     const Position segments = (vl.lineEnd - vl.lineStart + kSegmentBytes - 1) / kSegmentBytes;
-    Position k = 0;
-    while (k + 1 < segments && segmentColumn(vl.lineStart, vl.lineEnd, k + 1) <= col)
-        ++k;
-    const Position from = vl.lineStart + k * kSegmentBytes;
-    return scanToColumn(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, k), from, vl.end, col);
+    Position segment = 0;
+    while (segment + 1 < segments && segmentColumn(vl.lineStart, vl.lineEnd, segment + 1) <= col)
+        ++segment;
+    const Position from = vl.lineStart + segment * kSegmentBytes;
+    return scanToColumn(*doc_, segmentColumn(vl.lineStart, vl.lineEnd, segment), from, vl.end, col);
 }
 
 Position TextLayout::positionNear(const VisualLine& vl, double col) const {
@@ -450,9 +523,8 @@ Column TextLayout::width(const VisualLine& vl, bool exact) const {
     if (!exact && width_ == 0 && vl.lineEnd - vl.lineStart > kSegmentBytes) {
         dropStaleCaches();
         const Position segments = (vl.lineEnd - vl.lineStart) / kSegmentBytes;
-        auto it = std::find_if(columnCache_.begin(), columnCache_.end(),
-                               [&](const ColumnCache& c) { return c.lineStart == vl.lineStart; });
-        if (it == columnCache_.end() || Position(it->columns.size()) <= segments)
+        const auto* columns = columnCache_.find(vl.lineStart);
+        if (!columns || Position(columns->size()) <= segments)
             return vl.lineEnd - vl.lineStart;
     }
     return columnOf(vl, vl.end);

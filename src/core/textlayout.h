@@ -11,25 +11,36 @@
 // Very long lines: a line longer than kSegmentBytes is seen as segments of that many bytes
 // counted from its start, so that work near any offset stays bounded. With wrap on, the
 // rows are the same as a wrap from the line's start; what a segment adds is an anchor, the
-// start of the row that holds the segment's first byte. It is found by looking back one
-// segment: every row start that could lie in a window there is followed forward, and where
-// all of them meet, the rows from the line's start meet too (any row sequence passes through
-// that window). Only text whose rows never meet from different starts (words all of one
-// length, say) needs the walk from the nearest anchor already known, once. With wrap off,
-// the column where each segment starts is kept (computed once, lazily) so that a far column
-// of a long line is found without rescanning.
+// start of the row that holds the segment's first byte. Each row start decides the next
+// one, and a row is at most width + 1 bytes, so every row sequence has a start in the
+// width + 1 bytes that open the segment before. An anchor is found, in this order:
+//  - by walking one segment from the anchor before, when that one is known;
+//  - by the local rule: the rows from every one of those width + 1 starts are followed
+//    forward, and when all of them have met before the segment's first byte, the row they
+//    share there is the anchor, exactly (the rows from the line's start pass through that
+//    window too, so they meet it);
+//  - by walking from the nearest exact anchor when it lies within kNearbySegments;
+//  - otherwise (text so regular that rows from different starts never meet: words all of
+//    one length, no blank at all) a provisional anchor is taken, the row of the lowest of
+//    those starts, so that the screen shows at once; refine() then walks the line from its
+//    last exact anchor in slices of bounded time and puts the exact anchors in place.
+// With wrap off, the column where each segment starts is kept (computed once, lazily) so
+// that a far column of a long line is found without rescanning.
 #pragma once
 
 #include "document.h"
+#include "lrucache.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <vector>
 
 namespace textlayout {
 
 inline constexpr Position kSegmentBytes = 65536;
+// How far (in segments) an exact anchor may lie for a lookup to walk from it at once.
+inline constexpr Position kNearbySegments = 16;
 inline constexpr Column kTabWidth = 8;
 
 // The column after drawing `byte` at column `col`.
@@ -80,6 +91,14 @@ public:
     void setWrapWidth(Column width);
     Column wrapWidth() const { return width_; }
 
+    // Whether every row found so far is exact (no provisional anchor is in use).
+    bool settled() const;
+    // Walks long lines from their last exact anchors towards their provisional ones for
+    // about `budget`, putting exact anchors in place. True when a row already found has
+    // changed: visual lines taken before then must be looked up again. Like every lookup,
+    // it changes only what the layout keeps of what it found.
+    bool refine(std::chrono::microseconds budget) const;
+
     // The visual line holding `pos` (0 <= pos <= length). A position where a line wraps
     // belongs to the visual line it starts.
     VisualLine lineAt(Position pos) const;
@@ -108,39 +127,44 @@ private:
         Position start;
         Position end;
     };
-    Segment segmentOf(Position lineStartPos, Position lineEnd, Position pos) const;
+    // The rows that hold a segment's first byte, as found from the starts in a window: one
+    // when all of them met, else one for each row sequence still apart.
+    struct Meeting {
+        std::vector<Position> rowStarts;
+        bool met;
+    };
+    struct Anchor {
+        Position start = -1; // -1 while unknown
+        bool exact = false;
+    };
+    Segment segmentOf(Position lineStart, Position lineEnd, Position pos) const;
     const std::vector<Position>& breaks(Position segStart, Position segEnd, Position lineEnd) const;
-    Position anchor(Position lineStartPos, Position lineEnd, Position k) const;
-    Position meetingRowStart(Position lineEnd, Position k0Start, Position boundary) const;
+    Anchor anchor(Position lineStart, Position lineEnd, Position segment) const;
+    std::vector<Anchor>& anchorsOf(Position lineStart) const;
+    Meeting meetingRowStart(Position lineEnd, Position from, Position boundary) const;
     Position rowStartAtOrBefore(Position from, Position boundary, Position lineEnd) const;
     VisualLine fromBreaks(Line line, Position lineEnd, const std::vector<Position>& starts,
                           std::size_t i, Position segEnd) const;
-    Column segmentColumn(Position lineStartPos, Position lineEnd, Position k) const;
+    Column segmentColumn(Position lineStart, Position lineEnd, Position segment) const;
     void dropStaleCaches() const;
+    void clearCaches() const;
 
     const Document* doc_;
     Column width_ = 0;
 
-    // Visual line starts of recently wrapped segments.
-    struct BreakCache {
-        Position segStart;
-        Position segEnd;
-        std::vector<Position> starts;
+    // Row starts of recently wrapped segments, by the segment's first and end position.
+    struct SegmentKey {
+        Position start;
+        Position end;
+        bool operator==(const SegmentKey&) const = default;
     };
-    mutable std::list<BreakCache> breakCache_;
-    // Columns where the segments of recently seen long lines start (wrap off).
-    struct ColumnCache {
-        Position lineStart;
-        std::vector<Column> columns; // columns[k]: column at lineStart + k * kSegmentBytes
-    };
-    mutable std::list<ColumnCache> columnCache_;
-    // Anchors of the segments of recently seen long lines (wrap on).
-    struct AnchorCache {
-        Position lineStart;
-        std::vector<Position> anchors; // anchors[k]: start of the row holding segment k's
-                                       // first byte; -1 while unknown
-    };
-    mutable std::list<AnchorCache> anchorCache_;
+    mutable LruCache<SegmentKey, std::vector<Position>> breakCache_{8};
+    // Columns where the segments of recently seen long lines start (wrap off), by the line's
+    // start: element k is the column at lineStart + k * kSegmentBytes.
+    mutable LruCache<Position, std::vector<Column>> columnCache_{4};
+    // Anchors of the segments of recently seen long lines (wrap on), by the line's start:
+    // element k is the start of the row holding segment k's first byte.
+    mutable LruCache<Position, std::vector<Anchor>> anchorCache_{4};
     mutable std::uint64_t cacheRevision_ = 0;
     mutable const Document* cacheDocument_ = nullptr;
 };

@@ -9,8 +9,15 @@
 #include <QAbstractScrollArea>
 
 #include <algorithm>
+#include <chrono>
 
-EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core) : area_(area), core_(core) {}
+EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core) : area_(area), core_(core) {
+    refineTimer_.setParent(area_);
+    refineTimer_.setSingleShot(true);
+    // A millisecond apart, so that input and painting wait behind one slice at most.
+    refineTimer_.setInterval(1);
+    QObject::connect(&refineTimer_, &QTimer::timeout, area_, [this] { refineLayout(); });
+}
 
 // ----------------------------------------------------------------------------------------
 // The cell
@@ -242,6 +249,19 @@ void EditorView::documentReplaced() {
     hcol_ = 0;
     scrolled();
     updateAll();
+}
+
+// One idle slice of the layout's walk; when rows on which the view stands changed, the first
+// row is taken again where the text under it now starts its row.
+void EditorView::refineLayout() {
+    if (layout().refine(std::chrono::milliseconds(2))) {
+        maxTopCache_.value = -1;
+        keepTopInDocument();
+        scrolled();
+        updateAll();
+    }
+    if (!layout().settled())
+        refineTimer_.start();
 }
 
 // The first row at the start of a visual line, and no further down than the end allows.

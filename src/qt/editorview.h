@@ -14,6 +14,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -93,8 +94,11 @@ public:
 
 private:
     void updateWrapWidth();
+    void refineLayout();
     void keepTopInDocument();
     void scrolled() {
+        if (!refineTimer_.isActive() && !layout().settled())
+            refineTimer_.start();
         if (scrolled_)
             scrolled_();
     }
@@ -119,4 +123,7 @@ private:
     std::uint64_t epoch_ = 0; // grows when the document is replaced
 
     glyphpainter::CellMetrics cell_;
+    // Puts exact rows in place of provisional ones (far into a long wrapped line) in idle
+    // slices, and shows them.
+    QTimer refineTimer_;
 };

@@ -365,16 +365,10 @@ void GlyphAtlas::drawBitmap(const QRect& r, std::uint8_t byte) {
 
 GlyphAtlas& GlyphCache::atlas(const dosface::Face& face, const CellMetrics& cell, qreal dpr,
                               QColor color) {
-    for (auto it = atlases_.begin(); it != atlases_.end(); ++it) {
-        if (it->face() == face && it->devicePixelRatio() == dpr && it->color() == color) {
-            atlases_.splice(atlases_.begin(), atlases_, it);
-            return atlases_.front();
-        }
-    }
-    atlases_.emplace_front(face, cell, dpr, color);
-    if (atlases_.size() > 6)
-        atlases_.pop_back();
-    return atlases_.front();
+    const Key key{face, dpr, color};
+    if (GlyphAtlas* found = atlases_.find(key))
+        return *found;
+    return atlases_.emplace(key, face, cell, dpr, color);
 }
 
 } // namespace glyphpainter

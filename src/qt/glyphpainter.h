@@ -9,6 +9,7 @@
 #pragma once
 
 #include "dosface.h"
+#include "lrucache.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,7 +18,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <list>
 
 class QPainter;
 
@@ -77,7 +77,13 @@ public:
     void clear() { atlases_.clear(); }
 
 private:
-    std::list<GlyphAtlas> atlases_;
+    struct Key {
+        dosface::Face face;
+        qreal dpr;
+        QColor color;
+        bool operator==(const Key&) const = default;
+    };
+    LruCache<Key, GlyphAtlas> atlases_{6};
 };
 
 } // namespace glyphpainter
