@@ -3,12 +3,14 @@
 #include "timing.h"
 
 #include "dostextedit.h"
+#include "textlayout.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -98,6 +100,19 @@ void benchWidthChanges(const QString& longLineFile) {
         zoom = std::max(zoom, elapsedMs(t));
     }
     figure("long_line_1g_wrap_zoom_ms", zoom);
+
+    // Far into a line whose rows from different starts never meet (the generated text repeats
+    // one phrase), the rows first shown are provisional until an idle walk from the line's
+    // start reaches them: how long that walk takes, at this width, in slices as the editor's.
+    TextLayout layout(&edit->document());
+    layout.setWrapWidth(edit->viewport()->width() / edit->cellSize().width());
+    layout.last();
+    const bool provisional = !layout.settled();
+    t.start();
+    while (!layout.settled())
+        layout.refine(std::chrono::milliseconds(4));
+    figure("long_line_1g_wrap_provisional", provisional ? 1 : 0);
+    figure("long_line_1g_wrap_settle_ms", elapsedMs(t));
 }
 
 } // namespace

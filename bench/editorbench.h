@@ -11,6 +11,8 @@ class QString;
 // with wrap off, long_line_1g_wrap_ctrl_end_ms (Ctrl+End right after wrap is turned on),
 // long_line_1g_wrap_resize_ms (a narrower window and the first key after it) and
 // long_line_1g_wrap_zoom_ms (Ctrl+= or Ctrl+-, the slower). Goal for each: at most 16 ms,
-// whatever the size.
+// whatever the size. Then, without a goal, long_line_1g_wrap_settle_ms: how long the rows
+// first shown far into that line stay provisional (the idle walk that makes them exact) and
+// long_line_1g_wrap_provisional, 1 when they were.
 // Needs the QApplication that main creates (run it with QT_QPA_PLATFORM=offscreen).
 void runEditorBench(const QString& linesFile, const QString& longLineFile);
