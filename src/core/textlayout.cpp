@@ -130,7 +130,10 @@ public:
             view_ = copy_;
         }
         tabs_ = !view_.empty() && std::memchr(view_.data(), '\t', view_.size()) != nullptr;
+        blanks_ = tabs_ || (!view_.empty() && std::memchr(view_.data(), ' ', view_.size()));
     }
+    // Without a blank, every row but the line's last is cut at exactly the width.
+    bool hasBlanks() const { return blanks_; }
     const char* data() const { return view_.data(); }
     std::size_t size() const { return view_.size(); }
     // The length of the row starting at byte i.
@@ -143,6 +146,7 @@ private:
     std::string copy_;
     std::string_view view_;
     bool tabs_ = false;
+    bool blanks_ = false;
 };
 
 // How far back the rows are followed again when a few of them are still apart after one
@@ -356,6 +360,20 @@ TextLayout::Meeting TextLayout::meetingRowStart(Position lineEnd, Position from,
     std::set<Position> heads;
     for (Position p = from; p <= std::min(from + width_, lineEnd - 1); ++p)
         heads.insert(p);
+    if (!bytes.hasBlanks()) {
+        // Rows all cut at the width: each start keeps its own rows, width bytes apart.
+        Meeting meeting{{}, false};
+        for (Position head : heads) {
+            const Position row = head + (boundary - head) / width_ * width_;
+            if (meeting.rowStarts.empty() || meeting.rowStarts.back() != row)
+                meeting.rowStarts.push_back(row);
+        }
+        std::sort(meeting.rowStarts.begin(), meeting.rowStarts.end());
+        meeting.rowStarts.erase(std::unique(meeting.rowStarts.begin(), meeting.rowStarts.end()),
+                                meeting.rowStarts.end());
+        meeting.met = meeting.rowStarts.size() == 1;
+        return meeting;
+    }
     for (;;) {
         const Position at = *heads.begin();
         const Position next = rowEnd(at);
@@ -378,6 +396,8 @@ TextLayout::Meeting TextLayout::meetingRowStart(Position lineEnd, Position from,
 // `boundary` (from <= boundary < lineEnd).
 Position TextLayout::rowStartAtOrBefore(Position from, Position boundary, Position lineEnd) const {
     const Span bytes(*doc_, from, std::min(boundary + width_ + 2, lineEnd));
+    if (!bytes.hasBlanks()) // every row before the one holding `boundary` is cut at the width
+        return from + (boundary - from) / width_ * width_;
     std::size_t at = 0;
     for (;;) {
         const std::size_t next = at + bytes.row(at, width_);
