@@ -110,7 +110,7 @@ void benchWidthChanges(const QString& longLineFile) {
     const bool provisional = !layout.settled();
     t.start();
     while (!layout.settled())
-        layout.refine(std::chrono::milliseconds(4));
+        layout.refine(std::chrono::milliseconds(2));
     figure("long_line_1g_wrap_provisional", provisional ? 1 : 0);
     figure("long_line_1g_wrap_settle_ms", elapsedMs(t));
 }
