@@ -77,27 +77,26 @@ void benchWidthChanges(const QString& longLineFile) {
     figure("long_line_mib", double(edit->document().length()) / (1 << 20));
     edit->setSelection(0, 0);
     edit->setWordWrap(true);
-    QElapsedTimer t;
-    t.start();
+    auto t = Clock::now();
     press(edit.get(), Qt::Key_End, Qt::ControlModifier);
     settle();
-    figure("long_line_1g_wrap_ctrl_end_ms", elapsedMs(t));
+    figure("long_line_1g_wrap_ctrl_end_ms", msSince(t));
 
     // A narrower window, then the first key: the resize and the key with their repaints.
-    t.start();
+    t = Clock::now();
     edit->resize(edit->width() - 123, edit->height());
     settle();
     press(edit.get(), Qt::Key_Left);
     settle();
-    figure("long_line_1g_wrap_resize_ms", elapsedMs(t));
+    figure("long_line_1g_wrap_resize_ms", msSince(t));
 
     // Ctrl+= then Ctrl+-: the slower of the two.
     double zoom = 0;
     for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Minus}) {
-        t.start();
+        t = Clock::now();
         press(edit.get(), key, Qt::ControlModifier);
         settle();
-        zoom = std::max(zoom, elapsedMs(t));
+        zoom = std::max(zoom, msSince(t));
     }
     figure("long_line_1g_wrap_zoom_ms", zoom);
 
@@ -108,11 +107,11 @@ void benchWidthChanges(const QString& longLineFile) {
     layout.setWrapWidth(edit->viewport()->width() / edit->cellSize().width());
     layout.last();
     const bool provisional = !layout.settled();
-    t.start();
+    t = Clock::now();
     while (!layout.settled())
         layout.refine(std::chrono::milliseconds(2));
     figure("long_line_1g_wrap_provisional", provisional ? 1 : 0);
-    figure("long_line_1g_wrap_settle_ms", elapsedMs(t));
+    figure("long_line_1g_wrap_settle_ms", msSince(t));
 }
 
 } // namespace
