@@ -1,34 +1,15 @@
 // The settings file: Scrivora.cfg beside the executable (or in the user's configuration folder
 // when the executable's folder may not be written), one 12-byte record holding the window's
 // normal bounds, whether it was maximized, the editor's font size and word wrap.
-// The record's encoding is kept apart from the file access; the window applies the record
-// and gathers it (TForm1::LoadSettings, TForm1::SaveSettings).
+// The record and its encoding are settingsrecord.h's; the window applies the record and
+// gathers it (TForm1::LoadSettings, TForm1::SaveSettings).
 #pragma once
+
+#include "settingsrecord.h"
 
 #include <QString>
 
-#include <array>
-#include <cstdint>
 #include <optional>
-
-// The settings record, as it lies in the file: 12 bytes, little-endian, no header.
-struct TWindowSettings {
-    std::int16_t Left = 0; // the window's normal bounds, screen pixels
-    std::int16_t Top = 0;
-    std::int16_t Width = 0;
-    std::int16_t Height = 0;
-    std::uint8_t FontSize = 0;  // the editor's font size in points
-    std::uint8_t Maximized = 0; // 1 when the window was maximized
-    std::uint8_t WordWrap = 0;  // 1 when the editor's word wrap was on
-    std::uint8_t Reserved = 0;  // no meaning; kept as read and written back
-    bool operator==(const TWindowSettings&) const = default;
-};
-
-constexpr int WindowSettingsSize = 12;
-using WindowSettingsBytes = std::array<char, WindowSettingsSize>;
-
-WindowSettingsBytes encodeWindowSettings(const TWindowSettings& settings);
-TWindowSettings decodeWindowSettings(const WindowSettingsBytes& bytes);
 
 // The folder of the running executable, ending with a separator; set by the load.
 extern QString ProgramFolder;
