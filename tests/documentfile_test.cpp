@@ -414,6 +414,9 @@ void DocumentFileTest::namesThatAreNotUtf8_data() {
     QTest::newRow("valid and invalid mixed") << QByteArray("caf\xc3\xa9 \x80\xff.diz");
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.nfo");
     QTest::newRow("cut-short sequence") << QByteArray("art\xe2\x94");
+    // What follows an escaped byte is decoded on its own: a byte order mark there is a
+    // character of the name like any other.
+    QTest::newRow("byte order mark after an invalid byte") << QByteArray("\x80\xef\xbb\xbf.nfo");
 }
 
 void DocumentFileTest::namesThatAreNotUtf8() {

@@ -2,6 +2,7 @@
 // that does not decode becomes U+DC00 + b (only bytes from 0x80 can fail, so U+DC80..U+DCFF).
 #include "nativepath.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <dirent.h>
@@ -44,6 +45,14 @@ int sequenceLength(const unsigned char* s, qsizetype left) {
     return length;
 }
 
+// Valid UTF-8 as a string. Unlike QString::fromUtf8, which drops a byte order mark at the
+// start, every character is kept: a name may begin with one (or have one right after a byte
+// that is escaped), and without it the name would be another file's.
+QString decodeRun(const char* bytes, qsizetype size) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, size));
+}
+
 bool isEscape(const QString& path, qsizetype i) {
     const char16_t c = path[i].unicode();
     return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF &&
@@ -63,11 +72,11 @@ QString pathFromNative(const QByteArray& bytes) {
             i += length;
             continue;
         }
-        path += QString::fromUtf8(bytes.constData() + run, i - run);
+        path += decodeRun(bytes.constData() + run, i - run);
         path += QChar(char16_t(kEscapeBase + s[i]));
         run = ++i;
     }
-    path += QString::fromUtf8(bytes.constData() + run, bytes.size() - run);
+    path += decodeRun(bytes.constData() + run, bytes.size() - run);
     return path;
 }
 

@@ -56,11 +56,11 @@ write("psffont", "psf2-bad-utf8", psf2(8, 8, 4, flags=1, table=b"\xc3\xff\xf8\x8
 write("psffont", "psf2-table-more-glyphs", psf2(8, 8, 2, flags=1, table=b"a\xffb\xffc\xffd\xff"))
 # Compressed: a good font, one cut short, and a bomb (a few KiB that would inflate far past
 # anything a console font needs; the reader must stop early).
-write("psffont", "gzip-psf2", gzip.compress(psf2(9, 16, 64, flags=1, table=t2)))
-write("psffont", "gzip-cut", gzip.compress(psf1(16, table=t1))[:500])
+write("psffont", "gzip-psf2", gzip.compress(psf2(9, 16, 64, flags=1, table=t2), mtime=0))
+write("psffont", "gzip-cut", gzip.compress(psf1(16, table=t1), mtime=0)[:500])
 bomb = zlib.compressobj(9, zlib.DEFLATED, 31)
 write("psffont", "gzip-bomb", bomb.compress(b"\x36\x04\x00\x10" + bytes(16 << 20)) + bomb.flush())
-write("psffont", "gzip-two-members", gzip.compress(b"\x36\x04") + gzip.compress(psf1(8)[2:]))
+write("psffont", "gzip-two-members", gzip.compress(b"\x36\x04", mtime=0) + gzip.compress(psf1(8)[2:], mtime=0))
 
 # The settings record: twelve bytes, or twice that (bytes, then field values).
 rng = random.Random(437)
@@ -77,6 +77,7 @@ every = bytes(b for b in range(1, 256) if b != 0x2F)
 write("nativepath", "every-byte", every)
 write("nativepath", "every-byte-path", b"/tmp/" + every[:127] + b"/" + every[127:])
 write("nativepath", "dos-name", b"NFO\x8e.TXT")
+write("nativepath", "byte-order-marks", b"\xef\xbb\xbfname\x80\xef\xbb\xbf.nfo")
 write("nativepath", "utf8-mix", "Grüße/日本語/😀".encode() + b"\xc3\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf")
 write("nativepath", "utf16-escapes", "a\udc8e\ud83d\ude00\udcff\ud800z".encode("utf-16-le", "surrogatepass"))
 

@@ -7,6 +7,7 @@
 #include "nativepath.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 
@@ -31,6 +32,12 @@ bool plainText(const QString& s) {
     return true;
 }
 
+// UTF-8 decoded with every character kept, a leading byte order mark included.
+QString decoded(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(nativePath(path) == bytes);
     FUZZ_CHECK(nativeName(path).native() == bytes.toStdString());
     // Valid UTF-8 decodes as Qt decodes it, with no escape.
-    const bool valid = QString::fromUtf8(bytes).toUtf8() == bytes;
+    const bool valid = decoded(bytes).toUtf8() == bytes;
     bool escaped = false;
     for (const QChar c : path)
         escaped = escaped || isEscape(c.unicode());
     FUZZ_CHECK(valid == !escaped);
     if (valid)
-        FUZZ_CHECK(path == QString::fromUtf8(bytes));
+        FUZZ_CHECK(path == decoded(bytes));
     FUZZ_CHECK(displayPath(path) == QString::fromUtf8(bytes));
     // No more characters than bytes: each escape or character stands for at least one byte.
     FUZZ_CHECK(path.size() <= bytes.size());
