@@ -211,6 +211,8 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void undoRestoresEveryByteValue();
+    void erasedBytesComeBack_data();
+    void erasedBytesComeBack();
     void changeReports_data();
     void changeReports();
     void newEditDropsRedo();
@@ -447,6 +449,67 @@ void DocumentTest::undoRestoresEveryByteValue() {
     while (doc.canRedo())
         doc.redo();
     QCOMPARE(mismatch(doc, edited), QString());
+}
+
+// A long erase keeps no copy of its bytes for undo but the buffers they lie in; the undo puts
+// them back as pieces of those buffers where it can, and copies them where the add buffer
+// they were in has moved since. Each row: a script, some undos, a second script; then
+// everything is undone and redone, and the last steps again, checked against the bytes (and
+// lines) they must give.
+void DocumentTest::erasedBytesComeBack_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<QStringList>("more");
+    const QByteArray lines = QByteArray("ab\r\ncd\ref\ngh").repeated(40);
+    const QString typed = QString("xy\\r\\nz").repeated(30); // 150 bytes in the add buffer
+    QTest::newRow("all of a loaded document")
+        << lines << QStringList{"e0:400"} << 1 << QStringList{"i200:new\\n"};
+    QTest::newRow("splitting CR LF pairs at both ends")
+        << lines << QStringList{"e3:300"} << 1 << QStringList{"e2:2", "i2:\\n"};
+    QTest::newRow("inserted bytes, buffer kept")
+        << QByteArray() << QStringList{"i0:" + typed, "t", "e5:140"} << 1 << QStringList{"i150:q"};
+    QTest::newRow("inserted bytes, then the add buffer moves")
+        << lines << QStringList{"i10:" + typed, "t", "e12:140", "i0:" + typed + typed + typed} << 2
+        << QStringList{"e0:1", "i0:!"};
+    QTest::newRow("loaded and inserted bytes in one erase")
+        << lines << QStringList{"i100:" + typed, "t", "e50:300"} << 1 << QStringList{"e1:1"};
+    QTest::newRow("in a group with other edits")
+        << lines << QStringList{"(", "e10:100", "i10:xy", "e200:50", ")"} << 1
+        << QStringList{"(", "e0:300", ")"};
+    QTest::newRow("redone and undone again")
+        << lines << QStringList{"e20:350"} << 0 << QStringList{"i0:a"};
+}
+
+void DocumentTest::erasedBytesComeBack() {
+    QFETCH(QByteArray, start);
+    QFETCH(QStringList, script);
+    QFETCH(int, undos);
+    QFETCH(QStringList, more);
+    Document doc = fromBytes(str(start));
+    std::string ref = str(start);
+    QCOMPARE(runScript(doc, script, &ref), QString());
+    for (int i = 0; i < undos; ++i) {
+        doc.undo();
+        QVERIFY(doc.check());
+    }
+    ref = doc.bytes();
+    QCOMPARE(runScript(doc, more, &ref), QString());
+    const std::string last = ref;
+    while (doc.canUndo())
+        doc.undo();
+    QCOMPARE(mismatch(doc, str(start)), QString());
+    while (doc.canRedo())
+        doc.redo();
+    QCOMPARE(mismatch(doc, last), QString());
+    // The erase once more: redone, undone, redone, from the same bytes each time.
+    for (int i = 0; i < 3; ++i) {
+        doc.undo();
+        QVERIFY(doc.check());
+    }
+    while (doc.canRedo())
+        doc.redo();
+    QCOMPARE(mismatch(doc, last), QString());
 }
 
 // Each edit of a script on `before`, and then the undo and the redo of the whole script as

@@ -34,6 +34,7 @@
 #include "undohistory.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -62,17 +63,36 @@ void scanBlock(LineStarts& lines, const char* block, Position base, Position cou
     lines.append(batch, n);
 }
 
-// Adds to `out` the line starts in [pos, pos + bytes.size()] once `bytes` stand at pos,
+// Adds to `out` the line starts in [pos, pos + n] once the `runs` of n bytes stand at pos,
 // between the byte `before` and the byte `after` (-1 where there is none).
-void startsAround(int before, std::string_view bytes, int after, Position pos,
+template <class Runs>
+void startsAround(int before, const Runs& runs, int after, Position pos,
                   std::vector<Position>& out) {
-    const int first = bytes.empty() ? after : static_cast<unsigned char>(bytes[0]);
+    int first = after;
+    for (const std::string_view run : runs)
+        if (!run.empty()) {
+            first = static_cast<unsigned char>(run[0]);
+            break;
+        }
     if (before == '\n' || (before == '\r' && first != '\n'))
         out.push_back(pos);
-    if (scanLineEnds(bytes.data(), Position(bytes.size()),
-                     [&](Position j) { out.push_back(pos + j); }) &&
-        after != '\n')
-        out.push_back(pos + Position(bytes.size()));
+    bool pendingCR = false; // the last run ended with a CR
+    for (const std::string_view run : runs) {
+        if (run.empty())
+            continue;
+        if (pendingCR && run[0] != '\n')
+            out.push_back(pos);
+        pendingCR = scanLineEnds(run.data(), Position(run.size()),
+                                 [&](Position j) { out.push_back(pos + j); });
+        pos += Position(run.size());
+    }
+    if (pendingCR && after != '\n')
+        out.push_back(pos);
+}
+
+void startsAround(int before, std::string_view bytes, int after, Position pos,
+                  std::vector<Position>& out) {
+    startsAround(before, std::span<const std::string_view>(&bytes, 1), after, pos, out);
 }
 
 // The convention is the first terminator: it ends the first line.
@@ -123,7 +143,21 @@ struct Document::Impl {
     }
     void startsIn(Position from, Position to, std::vector<Position>& out) const;
     Change edit(Position pos, Position count, std::string_view bytes, Record how);
-    void record(Position pos, Position count, std::string_view bytes, Record how);
+    void record(Position pos, Position count, std::string_view bytes, ByteSnapshot erased,
+                Record how);
+    // Undoes a held erase: puts its bytes back at pos.
+    Change insertHeld(Position pos, const ByteSnapshot& bytes);
+    // Reserves what `cost()` says the pieces need. A reserve that moves the add buffer makes
+    // held runs in the old one copies, so the cost is asked again until it holds.
+    template <class Cost> void reserveHeld(Cost&& cost) {
+        for (PieceTable::Cost c = cost();;) {
+            pieces.reserve(c.pieces, c.bytes);
+            const PieceTable::Cost again = cost();
+            if (again.bytes <= c.bytes && again.pieces <= c.pieces)
+                return;
+            c = again;
+        }
+    }
     Change takeStep(bool redo);
 
     // The one range of bytes that covers the edits of one call, as they are made in turn.
@@ -180,24 +214,32 @@ Change Document::Impl::edit(Position pos, Position count, std::string_view bytes
     const Position n = Position(bytes.size());
     const Line linesBefore = lines.lines();
     // What may fail: the room for the record and the pieces, then the line index, which
-    // either changes whole or throws before it changed.
-    if (how != Record::None)
-        history.reserve(Position(count > 0) + Position(n > 0), count + n);
+    // either changes whole or throws before it changed. A long erase keeps a snapshot of its
+    // bytes for undo rather than a copy: the buffers still hold them.
+    ByteSnapshot erased;
+    if (how != Record::None) {
+        const bool held = count > 2;
+        if (held)
+            erased = pieces.snapshot(pos, count);
+        history.reserve(Position(count > 0) + Position(n > 0), (held ? 0 : count) + n,
+                        Position(held));
+    }
     pieces.reserve(4, n);
     const Line first = firstLineFrom(pos);
     const std::int64_t removed = std::max<std::int64_t>(lines.lineOf(pos + count) - first + 1, 0);
     std::vector<Position> found;
     startsAround(byteAt(pos - 1), bytes, byteAt(pos + count), pos, found);
     lines.replace(first, removed, found.data(), std::int64_t(found.size()), n - count);
-    // What cannot fail any more. The record copies the erased bytes, so it comes first.
-    record(pos, count, bytes, how);
+    // What cannot fail any more. The record copies short erased bytes, so it comes first.
+    record(pos, count, bytes, std::move(erased), how);
     pieces.erase(pos, count);
     pieces.insert(pos, bytes);
     ++revision;
     return report({pos, count, n, true}, linesBefore);
 }
 
-void Document::Impl::record(Position pos, Position count, std::string_view bytes, Record how) {
+void Document::Impl::record(Position pos, Position count, std::string_view bytes,
+                            ByteSnapshot erased, Record how) {
     const auto erase = [&] {
         if (count <= 0)
             return;
@@ -206,7 +248,7 @@ void Document::Impl::record(Position pos, Position count, std::string_view bytes
             pieces.copy(pos, count, erased);
             history.recordErase(pos, std::string_view(erased, std::size_t(count)));
         } else {
-            pieces.copy(pos, count, history.recordLongErase(pos, count));
+            history.recordLongErase(pos, std::move(erased));
         }
     };
     const auto insert = [&] {
@@ -238,6 +280,21 @@ void Document::Impl::record(Position pos, Position count, std::string_view bytes
     }
 }
 
+Change Document::Impl::insertHeld(Position pos, const ByteSnapshot& bytes) {
+    const Position n = bytes.length();
+    const Line linesBefore = lines.lines();
+    reserveHeld([&] { return pieces.heldCost(bytes); });
+    const Line first = firstLineFrom(pos);
+    const std::int64_t removed = std::max<std::int64_t>(lines.lineOf(pos) - first + 1, 0);
+    std::vector<Position> found;
+    startsAround(byteAt(pos - 1), bytes.runs(), byteAt(pos), pos, found);
+    lines.replace(first, removed, found.data(), std::int64_t(found.size()), n);
+    pieces.insertHeld(pos, bytes);
+    pieces.release();
+    ++revision;
+    return report({pos, 0, n, true}, linesBefore);
+}
+
 // Takes back or makes again the actions of one step.
 Change Document::Impl::takeStep(bool redo) {
     if (redo ? !history.canRedo() : !history.canUndo()) {
@@ -262,30 +319,43 @@ Change Document::Impl::takeStep(bool redo) {
     if (b - a == 1) { // one action: an edit like any other, with its bytes known beforehand
         const UndoHistory::Action act = history.action(a);
         std::string scratch;
-        const Change change = act.insert == redo
-                                  ? edit(act.position, 0, history.bytes(a, scratch), Record::None)
-                                  : edit(act.position, act.length, {}, Record::None);
+        const Change change = act.insert != redo ? edit(act.position, act.length, {}, Record::None)
+                              : act.held
+                                  ? insertHeld(act.position, history.held(a))
+                                  : edit(act.position, 0, history.bytes(a, scratch), Record::None);
         moveInHistory();
         return change;
     }
     // Several: room for every action and for taking each back, should the line index fail.
     // The bytes of each go in one way or the other, and each way cuts at most two new pieces.
-    Position bytes = 0;
+    // A held erase costs what its bytes' way back costs.
     Position reversed = 0;
-    for (Position i = a; i < b; ++i) {
-        const UndoHistory::Action act = history.action(i);
-        bytes += act.length;
-        if (act.reversed)
-            reversed = std::max(reversed, act.length);
-    }
-    pieces.reserve(4 * (b - a), bytes);
+    for (Position i = a; i < b; ++i)
+        if (history.action(i).reversed)
+            reversed = std::max(reversed, history.action(i).length);
+    reserveHeld([&] {
+        PieceTable::Cost total{4 * (b - a), 0};
+        for (Position i = a; i < b; ++i) {
+            const UndoHistory::Action act = history.action(i);
+            if (act.held) {
+                const PieceTable::Cost cost = pieces.heldCost(history.held(i));
+                total.bytes += cost.bytes;
+                total.pieces += cost.pieces;
+            } else {
+                total.bytes += act.length;
+            }
+        }
+        return total;
+    });
     std::string scratch;
     scratch.reserve(std::size_t(reversed));
 
     // `make`: make action i, else take it back.
     const auto apply = [&](Position i, bool make) {
         const UndoHistory::Action act = history.action(i);
-        if (act.insert == make)
+        if (act.insert == make && act.held)
+            pieces.insertHeld(act.position, history.held(i));
+        else if (act.insert == make)
             pieces.insert(act.position, history.bytes(i, scratch));
         else
             pieces.erase(act.position, act.length);

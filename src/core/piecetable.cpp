@@ -84,6 +84,41 @@ void PieceTable::insert(Position pos, std::string_view bytes) {
     pieces_.insert(pieces_.cut(pos), addEnd, count);
 }
 
+Position PieceTable::sourceOf(const ByteSnapshot& bytes, std::string_view run) const {
+    const char* o = original_.get();
+    if (o && run.data() >= o && run.data() + run.size() <= o + originalSize_)
+        return run.data() - o;
+    if (!bytes.d || !add_ || run.data() < add_.get() ||
+        run.data() + run.size() > add_.get() + addSize_)
+        return -1;
+    for (const auto& owner : bytes.d->owners)
+        if (owner.get() == add_.get())
+            return kAdd + (run.data() - add_.get());
+    return -1;
+}
+
+PieceTable::Cost PieceTable::heldCost(const ByteSnapshot& bytes) const {
+    Cost c{2, 0}; // a cut at either end
+    for (const std::string_view run : bytes.runs()) {
+        c.pieces += 2;
+        if (sourceOf(bytes, run) < 0)
+            c.bytes += Position(run.size());
+    }
+    return c;
+}
+
+void PieceTable::insertHeld(Position pos, const ByteSnapshot& bytes) {
+    for (const std::string_view run : bytes.runs()) {
+        const Position source = sourceOf(bytes, run);
+        if (source < 0) {
+            insert(pos, run);
+        } else {
+            pieces_.insert(pieces_.cut(pos), source, Position(run.size()));
+        }
+        pos += Position(run.size());
+    }
+}
+
 void PieceTable::append(std::string_view bytes) {
     const Position count = Position(bytes.size());
     if (addSize_ + count <= addCapacity_) {

@@ -45,6 +45,17 @@ public:
     // two new pieces; it reserves both first, so a failure leaves the table unchanged.
     void insert(Position pos, std::string_view bytes);
     void erase(Position pos, Position count);
+    // Inserts the bytes of a snapshot this table took (an erase kept for undo) without
+    // copying what still lies where the snapshot saw it: runs in the original buffer, or in
+    // the add buffer when the snapshot holds the current one (which then gives no room
+    // back), become pieces again; other runs are appended like any insert. What that needs
+    // is heldCost(): reserve it first and the insert cannot fail.
+    void insertHeld(Position pos, const ByteSnapshot& bytes);
+    struct Cost {
+        Position pieces = 0;
+        Position bytes = 0;
+    };
+    Cost heldCost(const ByteSnapshot& bytes) const;
     // Room for edits that together add at most `pieces` pieces (an insert or an erase adds
     // up to two) and `bytes` bytes: until they are made, insert and erase allocate nothing
     // and so cannot fail.
@@ -61,6 +72,9 @@ private:
     const char* source(Position src) const {
         return src >= kAdd ? add_.get() + (src - kAdd) : original_.get() + src;
     }
+    // Where a run of a snapshot lies in this table's buffers now (a source offset), or -1
+    // when its bytes must be copied.
+    Position sourceOf(const ByteSnapshot& bytes, std::string_view run) const;
     // Appends to the add buffer, moving it to a bigger one when it is full.
     void append(std::string_view bytes);
     // A new add buffer of `capacity` bytes that starts with the bytes of this one.

@@ -11,7 +11,7 @@ bool isKeyErase(std::string_view bytes) {
 
 } // namespace
 
-void UndoHistory::reserve(Position actions, Position bytes) {
+void UndoHistory::reserve(Position actions, Position bytes, Position held) {
     const std::size_t n = std::size_t(current_ + actions);
     const auto room = [n](auto& v) {
         if (v.capacity() < n)
@@ -22,10 +22,22 @@ void UndoHistory::reserve(Position actions, Position bytes) {
     room(length_);
     room(offset_);
     // The bytes of the redo steps go at the first record.
-    const Position kept =
+    const Position keptText =
         current_ < count() ? offset_[std::size_t(current_)] : Position(text_.size());
-    if (text_.capacity() < std::size_t(kept + bytes))
-        text_.reserve(std::size_t(kept + bytes));
+    if (text_.capacity() < std::size_t(keptText + bytes))
+        text_.reserve(std::size_t(keptText + bytes));
+    const std::size_t h = std::size_t(heldFrom(current_) - held_.begin() + held);
+    if (held_.capacity() < h)
+        held_.reserve(std::max(h, 2 * held_.capacity()));
+}
+
+std::vector<UndoHistory::Held>::const_iterator UndoHistory::heldFrom(Position n) const {
+    return std::partition_point(held_.begin(), held_.end(),
+                                [n](const Held& h) { return h.action < n; });
+}
+
+const ByteSnapshot& UndoHistory::held(Position i) const {
+    return heldFrom(i)->bytes;
 }
 
 void UndoHistory::recordInsert(Position pos, std::string_view bytes) {
@@ -43,9 +55,19 @@ void UndoHistory::recordErase(Position pos, std::string_view bytes) {
               add(true, pos, Position(bytes.size()), isKeyErase(bytes)));
 }
 
-char* UndoHistory::recordLongErase(Position pos, Position count) {
+void UndoHistory::recordLongErase(Position pos, ByteSnapshot bytes) {
     dropRedo();
-    return add(true, pos, count, false);
+    held_.push_back({count(), std::move(bytes)});
+    const std::uint8_t f = kErase | kHeld | (groupDepth_ == 0 || !groupStarted_ ? kStartsStep : 0);
+    if (groupDepth_ > 0)
+        groupStarted_ = true;
+    flags_.push_back(f);
+    position_.push_back(pos);
+    length_.push_back(held_.back().bytes.length());
+    offset_.push_back(Position(text_.size()));
+    current_ = count();
+    runOpen_ = true;
+    overtypeEnd_ = -1;
 }
 
 // A new edit drops what could have been redone.
@@ -53,7 +75,8 @@ void UndoHistory::dropRedo() {
     if (current_ == count())
         return;
     const std::size_t n = std::size_t(current_);
-    text_.resize(n ? std::size_t(offset_[n - 1] + length_[n - 1]) : 0);
+    text_.resize(std::size_t(offset_[n]));
+    held_.erase(heldFrom(current_), held_.end());
     flags_.resize(n);
     position_.resize(n);
     length_.resize(n);
@@ -87,6 +110,8 @@ char* UndoHistory::add(bool erase, Position pos, Position count, bool keyErase) 
 bool UndoHistory::coalesce(bool erase, Position pos, std::string_view bytes) {
     const std::size_t last = std::size_t(current_ - 1);
     const std::uint8_t f = flags_[last];
+    if (f & kHeld)
+        return false;
     const Position n = Position(bytes.size());
     if (!erase) {
         if ((f & kErase) || pos != position_[last] + length_[last])
@@ -142,6 +167,7 @@ void UndoHistory::clear() {
     length_ = {};
     offset_ = {};
     text_ = {};
+    held_ = {};
     current_ = 0;
     runOpen_ = false;
     groupStarted_ = false;
@@ -150,8 +176,8 @@ void UndoHistory::clear() {
 
 UndoHistory::Action UndoHistory::action(Position i) const {
     const std::uint8_t f = flags_[std::size_t(i)];
-    return {!(f & kErase), bool(f & kStartsStep), bool(f & kBackward), position_[std::size_t(i)],
-            length_[std::size_t(i)]};
+    return {!(f & kErase),   bool(f & kStartsStep),     bool(f & kBackward),
+            bool(f & kHeld), position_[std::size_t(i)], length_[std::size_t(i)]};
 }
 
 std::string_view UndoHistory::bytes(Position i, std::string& scratch) const {
@@ -172,11 +198,21 @@ bool UndoHistory::check() const {
         return false;
     if (n > 0 && !(flags_[0] & kStartsStep))
         return false;
-    Position offset = 0;
+    Position offset = 0, held = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t f = flags_[i];
-        if (offset_[i] != offset || length_[i] <= 0 || position_[i] < 0)
+        if (length_[i] <= 0 || position_[i] < 0)
             return false;
+        if (offset_[i] != offset)
+            return false;
+        if (f & kHeld) {
+            if (!(f & kErase) || (f & (kBackward | kForward | kSmall)) ||
+                held >= Position(held_.size()) || held_[std::size_t(held)].action != Position(i) ||
+                held_[std::size_t(held)].bytes.length() != length_[i])
+                return false;
+            ++held;
+            continue;
+        }
         if ((f & (kBackward | kForward)) == (kBackward | kForward))
             return false;
         if ((f & (kBackward | kForward | kSmall)) && !(f & kErase))
@@ -185,5 +221,5 @@ bool UndoHistory::check() const {
             return false;
         offset += length_[i];
     }
-    return offset == Position(text_.size());
+    return offset == Position(text_.size()) && held == Position(held_.size());
 }

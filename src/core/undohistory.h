@@ -1,10 +1,12 @@
 // The undo history: every insert and erase as one action in parallel arrays (flags, position,
-// length, where its bytes are), and one string holding the bytes of all actions in order.
+// length, where its bytes are), and one string holding the bytes of all actions in order;
+// but a long erase holds a snapshot of its bytes instead (see recordLongErase).
 // Actions are grouped into steps; undo and redo move over whole steps. A run of typing, of
 // Backspace or of Delete grows the last action instead of adding one, so the history's size
 // follows the bytes edited, never the size of the document.
 #pragma once
 
+#include "bytesnapshot.h"
 #include "position.h"
 
 #include <cstdint>
@@ -18,21 +20,25 @@ public:
         bool insert; // else an erase
         bool startsStep;
         bool reversed; // stored backwards: bytes() needs a scratch string of its length
+        bool held;     // held as a snapshot: see held()
         Position position;
         Position length;
     };
 
-    // Room for the next records, at most `actions` actions and `bytes` bytes in all: until
-    // they are made, recording allocates nothing and so cannot fail. What could be redone is
-    // kept until the first of them.
-    void reserve(Position actions, Position bytes);
+    // Room for the next records, at most `actions` actions and `bytes` bytes in all (a long
+    // erase counts none), and `held` long erases: until they are made, recording allocates
+    // nothing and so cannot fail. What could be redone is kept until the first of them.
+    void reserve(Position actions, Position bytes, Position held = 0);
 
     // Records an edit that is about to be made; `bytes` are the bytes inserted or erased.
     void recordInsert(Position pos, std::string_view bytes);
     void recordErase(Position pos, std::string_view bytes);
-    // Records an erase of more than two bytes, which never joins another action, and
-    // returns where its `count` bytes go: a large erase is copied once, into the history.
-    char* recordLongErase(Position pos, Position count);
+    // Records an erase of more than two bytes, which never joins another action, with a
+    // snapshot of its bytes. The snapshot shares the document's buffers, which still hold
+    // the erased bytes unchanged (see PieceTable), so erasing most of a large document
+    // copies nothing; where sharing would keep much more alive than the bytes, the snapshot
+    // is a copy.
+    void recordLongErase(Position pos, ByteSnapshot bytes);
 
     // Keeps a group open while it lives, so that it is closed on every way out of a scope,
     // an exception's included.
@@ -70,8 +76,11 @@ public:
     bool canRedo() const { return current_ < count(); }
     Action action(Position i) const;
     // The bytes of action i in document order. Usually a view into the history; an erase
-    // recorded backwards (a run of Backspace) is put in order in `scratch`.
+    // recorded backwards (a run of Backspace) is put in order in `scratch`. Not for a held
+    // action.
     std::string_view bytes(Position i, std::string& scratch) const;
+    // The bytes of a held action.
+    const ByteSnapshot& held(Position i) const;
     void stepBack() { --current_; }
     void stepForward() { ++current_; }
 
@@ -84,6 +93,7 @@ private:
         kBackward = 4,   // an erase run grown by Backspace: its bytes are stored reversed
         kForward = 8,    // an erase run grown by Delete
         kSmall = 16,     // an erase of one key press, which a run may grow from
+        kHeld = 32,      // a long erase whose bytes are in held_ (none in text_)
     };
     void dropRedo();
     char* add(bool erase, Position pos, Position count, bool keyErase);
@@ -94,6 +104,13 @@ private:
     std::vector<Position> length_;
     std::vector<Position> offset_; // where the action's bytes start in text_
     std::string text_;
+    struct Held {
+        Position action;
+        ByteSnapshot bytes;
+    };
+    std::vector<Held> held_; // the held actions' bytes, in the order of the actions
+    // The first of held_ that belongs to action n or a later one.
+    std::vector<Held>::const_iterator heldFrom(Position n) const;
     Position current_ = 0;
     bool runOpen_ = false; // the last action may still grow
     int groupDepth_ = 0;
