@@ -205,6 +205,16 @@ void DocumentNoMemoryTest::editFailsWhole_data() {
         << text << QStringList{"(", "i0:a\\n", "e10:4", "i15:\\r", "r1:2:yy", ")"} << "u";
     QTest::newRow("undo of an erase over line blocks")
         << kManyLines << QStringList{"e100:30000"} << "u";
+    // A long erase keeps the buffers its bytes lie in; its undo makes pieces of them again,
+    // and copies what lies in an add buffer that has moved since.
+    const QString typed = QString("xy\\r\\n").repeated(20);
+    QTest::newRow("undo of an erase of loaded and inserted bytes")
+        << kManyLines << QStringList{"i50:" + typed, "t", "e10:30000"} << "u";
+    QTest::newRow("undo of an erase after its add buffer moved")
+        << text << QStringList{"i3:" + typed, "t", "e3:70", "t", "i0:" + typed.repeated(4), "u"}
+        << "u";
+    QTest::newRow("redo of a group of erases and inserts")
+        << kManyLines << QStringList{"(", "e10:20000", "i10:" + typed, "e5:40", ")", "u"} << "U";
     QTest::newRow("redo of an insert") << text << QStringList{"i3:\\nA\\nB", "u"} << "U";
     QTest::newRow("redo of a Backspace run")
         << text << QStringList{"e6:1", "e5:1", "e4:1", "u"} << "U";
