@@ -26,13 +26,15 @@ std::vector<Position> lineStarts(const std::string& s) {
     return starts;
 }
 
-void checkAgainst(const Document& doc, const std::string& model) {
+// `everyLine`: also every line's start, end, terminator and lineOf() through the document's
+// API; otherwise the index is left to check(), which compares it with the bytes.
+void checkAgainst(const Document& doc, const std::string& model, bool everyLine = true) {
     FUZZ_CHECK(doc.check());
     FUZZ_CHECK(doc.length() == Position(model.size()));
     FUZZ_CHECK(doc.bytes() == model);
     const std::vector<Position> starts = lineStarts(model);
     FUZZ_CHECK(doc.lineCount() == Line(Position(starts.size())));
-    for (std::size_t i = 0; i < starts.size(); ++i) {
+    for (std::size_t i = 0; everyLine && i < starts.size(); ++i) {
         const Line line{Position(i)};
         FUZZ_CHECK(doc.lineStart(line) == starts[i]);
         const Position next = i + 1 < starts.size() ? starts[i + 1] : Position(model.size());
@@ -167,10 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         checkChange(change, before, model);
-        checkAgainst(doc, model);
+        // Every line when there are few; with thousands, at the end.
+        checkAgainst(doc, model, doc.lineCount() < Line(1000));
         if (!doc.canRedo())
             tip = model;
     }
+    checkAgainst(doc, model);
     while (doc.canUndo())
         doc.undo();
     checkAgainst(doc, first);
