@@ -5,13 +5,16 @@
 //   load_vs_read_ratio <= 1.3          loading with the line index vs. a plain read
 //   load_vs_read_ratio_warm <= 1.15    the same, the median of turns taken in pairs
 //   load_vs_read_ratio_cold <= 1.15    the same, the file dropped from the page cache each time
+//   load_vs_best_read_ratio{,_warm,_cold} <= 1.15   the same against a read into memory
+//                                      advised as the load's (huge pages, sequential)
 //   peak_rss_mib <= peak_rss_goal_mib  1.15 x the file + 64 MiB
 //   edit_middle_us <= 50               one byte inserted in the middle, and undone
 //   edit_many_pieces_us <= 50          the same near either end, among 200,000 pieces
 //   save_vs_write_ratio <= 1.2         saving over a file vs. a plain write to a new one, synced
+//   save_vs_best_write_ratio <= 1.2    the same against writes of the save's size
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 //   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
-//   delete_all_peak_rss_over_file_ratio <= 2.2 (+ 64 MiB)  Select All + Delete
+//   delete_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)  Select All + Delete
 // Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
 #include "clipboardbench.h"
 #include "document.h"
@@ -38,6 +41,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -107,15 +111,32 @@ void dropFromCache(const QString& path) {
 
 // --- Baselines: what the system does without us
 
-// Reads the whole file into one buffer allocated for its size, in one read call after
-// another: the least any loader has to do.
-double plainReadMs(const QString& path) {
+// How a plain read treats its buffer and its file.
+enum class ReadAs {
+    Plain, // a buffer allocated for the file's size, read into in one call after another
+    // The same, advised as the load advises its own (documentfile.cpp): huge pages for the
+    // buffer, sequential reading for the file. The best a plain read can do here, and so
+    // the fair baseline of the load.
+    Advised,
+};
+
+// Reads the whole file into one buffer allocated for its size: the least any loader has to do.
+double plainReadMs(const QString& path, ReadAs how = ReadAs::Plain) {
     const auto start = Clock::now();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         die("plain read");
     auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(st.st_size));
+    if (how == ReadAs::Advised) {
+        const auto page = std::uintptr_t(4095);
+        const auto at = reinterpret_cast<std::uintptr_t>(buffer.get());
+        const auto first = (at + page) & ~page;
+        const auto last = (at + std::uintptr_t(st.st_size)) & ~page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     for (Position done = 0; done < st.st_size;) {
         const ssize_t n = ::read(fd, buffer.get() + done, std::size_t(st.st_size - done));
         if (n <= 0)
@@ -128,11 +149,34 @@ double plainReadMs(const QString& path) {
     return ms;
 }
 
-// Writes the document's bytes over `path`; with `sync`, also waits until they are on disk,
-// as an atomic save must before it renames its file into place.
+// Reads the whole file through one small buffer used over and over, as `cat FILE > /dev/null`
+// does: the speed of copying out of the page cache, with no new memory to fault in.
+double pageCacheCopyMs(const QString& path) {
+    const auto start = Clock::now();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        die("page cache copy");
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    static char buffer[128 << 10];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0)
+            die("page cache copy");
+        if (n == 0)
+            break;
+    }
+    ::close(fd);
+    return msSince(start);
+}
+
+// The size of each write call the save makes (documentfile.cpp).
+constexpr Position kSaveWriteBlock = Position(8) << 20;
+
 // A plain write of the document's bytes to a new file, as a save makes one: an old file of the
-// name is removed first, and its blocks freed, before the clock starts.
-double plainWriteMs(const Document& doc, const QString& path, bool sync) {
+// name is removed first, and its blocks freed, before the clock starts. With `sync`, also
+// waits until they are on disk, as an atomic save must before it renames its file into place.
+// Each write call hands over at most `block` bytes (a whole piece when 0).
+double plainWriteMs(const Document& doc, const QString& path, bool sync, Position block = 0) {
     QFile::remove(path);
     ::sync();
     const auto start = Clock::now();
@@ -143,7 +187,8 @@ double plainWriteMs(const Document& doc, const QString& path, bool sync) {
     for (Position pos = 0; pos < doc.length();) {
         const std::string_view c = doc.chunk(pos);
         for (std::size_t done = 0; done < c.size();) {
-            const ssize_t n = ::write(fd, c.data() + done, c.size() - done);
+            const std::size_t most = block > 0 ? std::size_t(block) : c.size();
+            const ssize_t n = ::write(fd, c.data() + done, std::min(c.size() - done, most));
             if (n <= 0)
                 die("plain write");
             done += std::size_t(n);
@@ -165,12 +210,15 @@ Document benchLoad(const QString& path, Position fileBytes) {
     figure("file_mib", fileMib);
     plainReadMs(path); // warms the page cache
     bool peakReset = true;
-    double readMs = 1e300, loadMs = 1e300, baseMib = 0, peakMib = 0;
-    std::vector<double> warmRatios;
+    double readMs = 1e300, bestReadMs = 1e300, copyMs = 1e300, loadMs = 1e300, baseMib = 0,
+           peakMib = 0;
+    std::vector<double> warmRatios, warmBestRatios;
     Document doc;
     for (int i = 0; i < 5; ++i) {
         doc = Document(); // never a loaded document and a plain read at once
         const double read = plainReadMs(path);
+        const double bestRead = plainReadMs(path, ReadAs::Advised);
+        copyMs = std::min(copyMs, pageCacheCopyMs(path));
         peakReset = resetPeakRss() && peakReset;
         baseMib = std::max(baseMib, statusMib("VmHWM:"));
         const auto start = Clock::now();
@@ -178,8 +226,10 @@ Document benchLoad(const QString& path, Position fileBytes) {
         const double load = msSince(start);
         peakMib = std::max(peakMib, statusMib("VmHWM:"));
         readMs = std::min(readMs, read);
+        bestReadMs = std::min(bestReadMs, bestRead);
         loadMs = std::min(loadMs, load);
         warmRatios.push_back(load / read);
+        warmBestRatios.push_back(load / bestRead);
     }
     if (!peakReset)
         std::printf("note: cannot reset the peak memory figure; it includes the plain read\n");
@@ -187,6 +237,13 @@ Document benchLoad(const QString& path, Position fileBytes) {
     figure("load_ms", loadMs);
     figure("load_vs_read_ratio", loadMs / readMs);
     figure("load_vs_read_ratio_warm", median(warmRatios));
+    // Against the best a plain read does: into memory advised as the load's is.
+    figure("best_read_ms", bestReadMs);
+    figure("load_vs_best_read_ratio", loadMs / bestReadMs);
+    figure("load_vs_best_read_ratio_warm", median(warmBestRatios));
+    // And against copying the bytes out of the page cache into one small buffer.
+    figure("page_cache_copy_ms", copyMs);
+    figure("load_vs_page_cache_copy_ratio", loadMs / copyMs);
     figure("lines", double(doc.lineCount().value));
     figure("rss_before_load_mib", baseMib);
     figure("peak_rss_mib", peakMib);
@@ -194,11 +251,13 @@ Document benchLoad(const QString& path, Position fileBytes) {
     figure("peak_rss_over_file_ratio", peakMib / fileMib);
 
     // From the disk: each timed step starts with the file out of the page cache.
-    std::vector<double> coldRatios, coldReads, coldLoads;
+    std::vector<double> coldRatios, coldBestRatios, coldReads, coldBestReads, coldLoads;
     for (int i = 0; i < 3; ++i) {
         doc = Document();
         dropFromCache(path);
         const double read = plainReadMs(path);
+        dropFromCache(path);
+        const double bestRead = plainReadMs(path, ReadAs::Advised);
         dropFromCache(path);
         const auto start = Clock::now();
         doc = loadDocument(nativeName(path));
@@ -206,10 +265,14 @@ Document benchLoad(const QString& path, Position fileBytes) {
         coldReads.push_back(read);
         coldLoads.push_back(load);
         coldRatios.push_back(load / read);
+        coldBestReads.push_back(bestRead);
+        coldBestRatios.push_back(load / bestRead);
     }
     figure("plain_read_cold_ms", median(coldReads));
     figure("load_cold_ms", median(coldLoads));
     figure("load_vs_read_ratio_cold", median(coldRatios));
+    figure("best_read_cold_ms", median(coldBestReads));
+    figure("load_vs_best_read_ratio_cold", median(coldBestRatios));
     return doc;
 }
 
@@ -307,7 +370,7 @@ void waitForFreeSpaceToSettle(const QString& dir) {
 void benchSave(const Document& doc, const QString& dir) {
     const QString plain = dir + "/plain.out";
     const QString saved = dir + "/saved.out";
-    double writeMs = 1e300, writeNoSyncMs = 1e300, saveMs = 1e300;
+    double writeMs = 1e300, writeNoSyncMs = 1e300, bestWriteMs = 1e300, saveMs = 1e300;
     // Each step starts with nothing left to write back, so that no step pays for the dirty
     // pages of the one before it, and with no file of an earlier step in the page cache: on a
     // virtual machine a page of memory touched for the first time costs far more than one
@@ -317,6 +380,10 @@ void benchSave(const Document& doc, const QString& dir) {
         writeMs = std::min(writeMs, plainWriteMs(doc, plain, true));
         dropFromCache(plain);
         writeNoSyncMs = std::min(writeNoSyncMs, plainWriteMs(doc, plain, false));
+        dropFromCache(plain);
+        // The best plain write: the save's write size, synced as the save syncs (the save
+        // gives the system no advice, so neither does this).
+        bestWriteMs = std::min(bestWriteMs, plainWriteMs(doc, plain, true, kSaveWriteBlock));
         dropFromCache(plain);
         const auto start = Clock::now();
         saveDocument(doc, nativeName(saved));
@@ -333,6 +400,8 @@ void benchSave(const Document& doc, const QString& dir) {
     figure("save_ms", saveMs);
     figure("save_vs_write_ratio", saveMs / writeMs);
     figure("save_vs_write_nosync_ratio", saveMs / writeNoSyncMs);
+    figure("best_write_ms", bestWriteMs);
+    figure("save_vs_best_write_ratio", saveMs / bestWriteMs);
 }
 
 void benchModel(const QString& linesFile, Position fileBytes, const QString& dir) {

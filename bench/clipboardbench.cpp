@@ -62,7 +62,7 @@ void runClipboardBench(const QString& bigFile) {
     });
     if (!copied)
         return;
-    measure("delete_all", bigFile, 2.2, [](TForm1& form) {
+    measure("delete_all", bigFile, 1.2, [](TForm1& form) {
         form.SelectAll1->trigger();
         form.Delete1->trigger();
         tick(form, 4); // Paste is off: the probe takes what Delete left on the clipboard

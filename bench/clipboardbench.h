@@ -8,9 +8,10 @@ class QString;
 // resident memory of the process during the step:
 //   copy_all_peak_rss_mib, copy_all_peak_rss_over_file_ratio
 //   delete_all_peak_rss_mib, delete_all_peak_rss_over_file_ratio
-// with their goals, 1.2 x the file + 64 MiB and 2.2 x the file + 64 MiB, as ratios to the
-// file (copy_all_peak_rss_goal_ratio, delete_all_peak_rss_goal_ratio): a copy holds no more
-// than the document, a delete no more than the document and its undo copy. The peak is the
+// with their goals, 1.2 x the file + 64 MiB for each, as ratios to the file
+// (copy_all_peak_rss_goal_ratio, delete_all_peak_rss_goal_ratio): a copy holds no more than
+// the document, and neither does a delete, whose clipboard snapshot and undo record share the
+// document's buffers. The peak is the
 // kernel's high-water mark (VmHWM), reset to the present resident size right before each
 // step by writing "5" to /proc/self/clear_refs.
 // Needs the QApplication that main creates (run it with QT_QPA_PLATFORM=offscreen).
