@@ -114,11 +114,14 @@ void dropFromCache(const QString& path) {
 // How a plain read treats its buffer and its file.
 enum class ReadAs {
     Plain, // a buffer allocated for the file's size, read into in one call after another
-    // The same, advised as the load advises its own (documentfile.cpp): huge pages for the
-    // buffer, sequential reading for the file. The best a plain read can do here, and so
-    // the fair baseline of the load.
+    // The same, as the load reads (documentfile.cpp): the buffer advised to take huge pages,
+    // the file to be read sequentially, and read in the load's blocks of 2 MiB. The best a
+    // plain read can do here, and so the fair baseline of the load.
     Advised,
 };
+
+// The size of each read call the load makes (documentfile.cpp).
+constexpr Position kLoadReadBlock = Position(2) << 20;
 
 // Reads the whole file into one buffer allocated for its size: the least any loader has to do.
 double plainReadMs(const QString& path, ReadAs how = ReadAs::Plain) {
@@ -137,8 +140,10 @@ double plainReadMs(const QString& path, ReadAs how = ReadAs::Plain) {
             ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
+    const Position block = how == ReadAs::Advised ? kLoadReadBlock : st.st_size;
     for (Position done = 0; done < st.st_size;) {
-        const ssize_t n = ::read(fd, buffer.get() + done, std::size_t(st.st_size - done));
+        const ssize_t n =
+            ::read(fd, buffer.get() + done, std::size_t(std::min(st.st_size - done, block)));
         if (n <= 0)
             die("plain read");
         done += n;
