@@ -77,6 +77,8 @@ every = bytes(b for b in range(1, 256) if b != 0x2F)
 write("nativepath", "every-byte", every)
 write("nativepath", "every-byte-path", b"/tmp/" + every[:127] + b"/" + every[127:])
 write("nativepath", "dos-name", b"NFO\x8e.TXT")
+# U+18480 in UTF-16 is D821 DC80: the low half of a pair in the escapes' range.
+write("nativepath", "pair-low-half-in-escape-range", "\U00018480.\U0001F604".encode())
 write("nativepath", "byte-order-marks", b"\xef\xbb\xbfname\x80\xef\xbb\xbf.nfo")
 write("nativepath", "utf8-mix", "Grüße/日本語/😀".encode() + b"\xc3\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf")
 write("nativepath", "utf16-escapes", "a\udc8e\ud83d\ude00\udcff\ud800z".encode("utf-16-le", "surrogatepass"))

@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(nativeName(path).native() == bytes.toStdString());
     // Valid UTF-8 decodes as Qt decodes it, with no escape.
     const bool valid = decoded(bytes).toUtf8() == bytes;
+    // (The low half of a pair may lie in the escapes' range: U+18480 is D821 DC80.)
     bool escaped = false;
-    for (const QChar c : path)
-        escaped = escaped || isEscape(c.unicode());
+    for (qsizetype i = 0; i < path.size(); ++i)
+        escaped =
+            escaped || (isEscape(path[i].unicode()) && (i == 0 || !path[i - 1].isHighSurrogate()));
     FUZZ_CHECK(valid == !escaped);
     if (valid)
         FUZZ_CHECK(path == decoded(bytes));
@@ -65,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray native = nativePath(text);
     FUZZ_CHECK(nativePath(pathFromNative(native)) == native);
     bool hasEscape = false;
-    for (const QChar c : text)
-        hasEscape = hasEscape || isEscape(c.unicode());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        hasEscape = hasEscape ||
+                    (isEscape(text[i].unicode()) && (i == 0 || !text[i - 1].isHighSurrogate()));
     if (plainText(text) && !hasEscape)
         FUZZ_CHECK(pathFromNative(native) == text);
     return 0;
