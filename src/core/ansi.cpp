@@ -1,0 +1,331 @@
+// The ANSI interpreter: a byte-at-a-time state machine over three modes (text, after ESC,
+// inside ESC [ ... final), drawing into a screen of rows shared copy-on-write.
+#include "ansi.h"
+#include "sauce.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ansi {
+
+std::uint32_t paletteRgb(int index) {
+    static constexpr std::uint32_t kPalette[16] = {
+        0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+        0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+    };
+    return kPalette[index & 15];
+}
+
+std::uint32_t toRgb(Colour c) {
+    return isRgb(c) ? (c & 0xFFFFFF) : paletteRgb(int(c));
+}
+
+// --- Screen
+
+Screen::Screen(int width) : width_(std::clamp(width, 1, kMaxWidth)) {}
+
+const Cell& Screen::at(int row, int column) const {
+    static const Cell kBlank;
+    const Cell* cells = this->row(row);
+    return cells && column >= 0 && column < width_ ? cells[column] : kBlank;
+}
+
+const Cell* Screen::row(int row) const {
+    return row >= 0 && row < height() ? rows_[std::size_t(row)].get() : nullptr;
+}
+
+Cell& Screen::cell(int row, int column) {
+    if (row >= height())
+        rows_.resize(std::size_t(row) + 1);
+    std::shared_ptr<Cell[]>& cells = rows_[std::size_t(row)];
+    if (!cells) {
+        cells = std::make_shared<Cell[]>(std::size_t(width_));
+    } else if (cells.use_count() > 1) {
+        auto copy = std::make_shared<Cell[]>(std::size_t(width_));
+        std::copy(cells.get(), cells.get() + width_, copy.get());
+        cells = std::move(copy);
+        ++copies_;
+    }
+    return cells[std::size_t(column)];
+}
+
+void Screen::eraseRow(int row, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, width_);
+    if (!this->row(row) || from >= to)
+        return;
+    Cell* cells = &cell(row, 0);
+    std::fill(cells + from, cells + to, Cell{});
+}
+
+void Screen::eraseRows(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, height());
+    for (int r = from; r < to; ++r)
+        rows_[std::size_t(r)].reset();
+}
+
+std::int64_t Screen::takeCopies() {
+    return std::exchange(copies_, 0);
+}
+
+bool Screen::operator==(const Screen& other) const {
+    if (width_ != other.width_)
+        return false;
+    const int rows = std::max(height(), other.height());
+    for (int r = 0; r < rows; ++r) {
+        const Cell* a = row(r);
+        const Cell* b = other.row(r);
+        if (a == b)
+            continue;
+        for (int c = 0; c < width_; ++c)
+            if (at(r, c) != other.at(r, c))
+                return false;
+    }
+    return true;
+}
+
+// --- Interpreter
+
+Interpreter::Interpreter(Options options)
+    : options_(options), screen_(options.width), rowLimit_(maxRows(screen_.width())) {
+    options_.width = screen_.width();
+}
+
+Colour Interpreter::foreground() const {
+    const Colour fg = isRgb(fg_) ? fg_ : fg_ + (bold_ ? 8 : 0);
+    const Colour bg = isRgb(bg_) ? bg_ : bg_ + (blink_ && options_.iceColours ? 8 : 0);
+    return reverse_ ? bg : fg;
+}
+
+Colour Interpreter::background() const {
+    const Colour fg = isRgb(fg_) ? fg_ : fg_ + (bold_ ? 8 : 0);
+    const Colour bg = isRgb(bg_) ? bg_ : bg_ + (blink_ && options_.iceColours ? 8 : 0);
+    return reverse_ ? fg : bg;
+}
+
+bool Interpreter::sameState(const Interpreter& o) const {
+    return options_ == o.options_ && row_ == o.row_ && column_ == o.column_ &&
+           savedRow_ == o.savedRow_ && savedColumn_ == o.savedColumn_ && fg_ == o.fg_ &&
+           bg_ == o.bg_ && bold_ == o.bold_ && blink_ == o.blink_ && reverse_ == o.reverse_ &&
+           ended_ == o.ended_ && mode_ == o.mode_ && privateSequence_ == o.privateSequence_ &&
+           paramCount_ == o.paramCount_ && std::equal(params_, params_ + kMaxParams, o.params_);
+}
+
+void Interpreter::lineFeed() {
+    column_ = 0;
+    if (row_ + 1 < rowLimit_)
+        ++row_;
+}
+
+void Interpreter::draw(std::uint8_t glyph, Position offset) {
+    if (column_ == screen_.width()) // moved there by ESC[C
+        lineFeed();
+    Cell& cell = screen_.cell(row_, column_);
+    cell.offset = offset;
+    cell.glyph = glyph;
+    cell.fg = foreground();
+    cell.bg = background();
+    cell.flags = blink_ && !options_.iceColours ? kBlink : 0;
+    if (++column_ == screen_.width())
+        lineFeed();
+}
+
+int Interpreter::param(int i, int fallback) const {
+    if (i >= std::min(paramCount_, kMaxParams) || params_[i] == 0)
+        return fallback;
+    return params_[i];
+}
+
+void Interpreter::select() {
+    if (paramCount_ == 0) {
+        fg_ = 7, bg_ = 0, bold_ = blink_ = reverse_ = false;
+        return;
+    }
+    for (int i = 0; i < std::min(paramCount_, kMaxParams); ++i) {
+        const int v = params_[i];
+        if (v == 0)
+            fg_ = 7, bg_ = 0, bold_ = blink_ = reverse_ = false;
+        else if (v == 1)
+            bold_ = true;
+        else if (v == 5)
+            blink_ = true;
+        else if (v == 7)
+            reverse_ = true;
+        else if (v == 22)
+            bold_ = false;
+        else if (v == 25)
+            blink_ = false;
+        else if (v == 27)
+            reverse_ = false;
+        else if (v >= 30 && v <= 37)
+            fg_ = Colour(v - 30);
+        else if (v == 39)
+            fg_ = 7;
+        else if (v >= 40 && v <= 47)
+            bg_ = Colour(v - 40);
+        else if (v == 49)
+            bg_ = 0;
+        else if ((v == 38 || v == 48) && i + 1 < kMaxParams)
+            // Another terminal's 256-colour (5;n) or 24-bit (2;r;g;b) colour: not a VGA
+            // colour; its numbers are skipped so they are not read as attributes.
+            i += params_[i + 1] == 5 ? 2 : params_[i + 1] == 2 ? 4 : 0;
+    }
+}
+
+void Interpreter::endSequence(std::uint8_t final) {
+    mode_ = Mode::Text;
+    if (privateSequence_)
+        return;
+    const int lastRow = rowLimit_ - 1;
+    const int lastColumn = screen_.width() - 1;
+    switch (final) {
+    case 'A':
+        row_ = std::max(0, row_ - param(0, 1));
+        break;
+    case 'B':
+        row_ = std::min(lastRow, row_ + param(0, 1));
+        break;
+    case 'C':
+        // Forward may reach one past the last column, like the end of a full row, so that the
+        // next glyph goes to the next row; a jump past the right edge does not land on it.
+        column_ = std::min(lastColumn + 1, column_ + param(0, 1));
+        break;
+    case 'D':
+        column_ = std::max(0, std::min(column_, lastColumn) - param(0, 1));
+        break;
+    case 'H':
+    case 'f':
+        row_ = std::min(lastRow, param(0, 1) - 1);
+        column_ = std::min(lastColumn, param(1, 1) - 1);
+        break;
+    case 's':
+        savedRow_ = row_, savedColumn_ = column_;
+        break;
+    case 'u':
+        row_ = savedRow_, column_ = savedColumn_;
+        break;
+    case 'J':
+        switch (param(0, 0)) {
+        case 0:
+            screen_.eraseRow(row_, column_, lastColumn + 1);
+            screen_.eraseRows(row_ + 1, screen_.height());
+            break;
+        case 1:
+            screen_.eraseRows(0, row_);
+            screen_.eraseRow(row_, 0, column_ + 1);
+            break;
+        case 2:
+            screen_.eraseRows(0, screen_.height());
+            row_ = column_ = 0;
+            break;
+        }
+        break;
+    case 'K':
+        switch (param(0, 0)) {
+        case 0:
+            screen_.eraseRow(row_, column_, lastColumn + 1);
+            break;
+        case 1:
+            screen_.eraseRow(row_, 0, column_ + 1);
+            break;
+        case 2:
+            screen_.eraseRow(row_, 0, lastColumn + 1);
+            break;
+        }
+        break;
+    case 'm':
+        select();
+        break;
+    case 't':
+        if (paramCount_ >= 4 && params_[0] <= 1) {
+            const Colour c = rgb(std::min(params_[1], 255), std::min(params_[2], 255),
+                                 std::min(params_[3], 255));
+            (params_[0] == 0 ? bg_ : fg_) = c;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Interpreter::feed(std::string_view bytes, Position offset) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n && !ended_; ++i) {
+        const std::uint8_t b = p[i];
+        switch (mode_) {
+        case Mode::Text:
+            if (b >= 0x20 || (b != 0x1B && b != 0x1A && b != '\r' && b != '\n' && b != '\t')) {
+                draw(b, offset + Position(i));
+            } else if (b == 0x1B) {
+                mode_ = Mode::Escape;
+            } else if (b == '\r') {
+                column_ = 0;
+            } else if (b == '\n') {
+                lineFeed();
+            } else if (b == '\t') {
+                column_ = std::min(screen_.width() - 1, (column_ / 8 + 1) * 8);
+            } else {
+                ended_ = true;
+            }
+            break;
+        case Mode::Escape:
+            if (b == '[') {
+                mode_ = Mode::Sequence;
+                privateSequence_ = false;
+                paramCount_ = 0;
+                std::fill(params_, params_ + kMaxParams, 0);
+            } else {
+                mode_ = Mode::Text; // the ESC is dropped; the byte is read as text
+                --i;
+            }
+            break;
+        case Mode::Sequence:
+            if (b >= '0' && b <= '9') {
+                if (paramCount_ == 0)
+                    paramCount_ = 1;
+                if (paramCount_ <= kMaxParams) {
+                    int& v = params_[paramCount_ - 1];
+                    v = std::min(v * 10 + (b - '0'), kMaxParam);
+                }
+            } else if (b == ';') {
+                paramCount_ = std::min(std::max(paramCount_, 1) + 1, kMaxParams + 1);
+            } else if (b >= 0x3C && b <= 0x3F) {
+                privateSequence_ = true;
+            } else if (b >= 0x20 && b <= 0x2F) {
+                // an intermediate byte: part of the sequence, meaning nothing here
+            } else if (b >= 0x40 && b <= 0x7E) {
+                endSequence(b);
+            } else {
+                mode_ = Mode::Text; // broken: dropped, and the byte is read afresh
+                --i;
+            }
+            break;
+        }
+    }
+}
+
+Screen interpret(std::string_view bytes, Options options) {
+    Interpreter interpreter(options);
+    interpreter.feed(bytes, 0);
+    return interpreter.screen();
+}
+
+Options optionsFor(const sauce::Record* record) {
+    Options options;
+    if (record) {
+        if (record->characterWidth() > 0)
+            options.width = std::min(int(record->characterWidth()), kMaxWidth);
+        options.iceColours = record->iceColours();
+    }
+    return options;
+}
+
+Screen interpretFile(std::string_view file) {
+    const std::optional<sauce::Record> record = sauce::readSauce(file);
+    return interpret(file.substr(0, record ? record->start : file.size()),
+                     optionsFor(record ? &*record : nullptr));
+}
+
+} // namespace ansi
