@@ -3,6 +3,7 @@
 #include "Unit1a.h"
 
 #include "application.h"
+#include "artpane.h"
 #include "documentfile.h"
 #include "documentloader.h"
 #include "editmenu.h"
@@ -261,7 +262,11 @@ void TForm1::bindEvents() {
         {Qt::Key_F3, [this] { findBar()->findNext(); }},
         {Qt::SHIFT | Qt::Key_F3, [this] { findBar()->findPrevious(); }},
         {Qt::CTRL | Qt::Key_G, [this] { goToLine(this, Memo); }},
+        {Qt::Key_F2, [this] { artPane_->toggle(); }},
+        {Qt::CTRL | Qt::Key_E, [this] { artPane_->exportPicture(CurrentFileName); }},
+        {Qt::CTRL | Qt::Key_I, [this] { artPane_->showSauce(); }},
     };
+    artPane_ = new ArtPane(this, Memo);
     for (const auto& [key, handler] : keys)
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 [this, handler] { dispatch(handler); });

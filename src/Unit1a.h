@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class ArtPane;
 class DocumentLoader;
 class ProgressPanel;
 class QAction;
@@ -178,4 +179,5 @@ private:
     QString loadingPath_;
     bool loadingAtStartup_ = false;
     FindBar* findBar_ = nullptr; // see findBar()
+    ArtPane* artPane_ = nullptr; // the art view's keys (F2, Ctrl+E, Ctrl+I)
 };

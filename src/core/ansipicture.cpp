@@ -33,13 +33,13 @@ std::uint64_t hashRange(const Document& doc, Position from, Position to) {
     return h;
 }
 
-std::optional<sauce::Record> readRecord(const Document& doc) {
+} // namespace
+
+std::optional<sauce::Record> sauceOf(const Document& doc) {
     const Position length = doc.length();
     const Position tail = std::min<Position>(length, Position(sauce::kMaxTail));
     return sauce::readSauceTail(doc.text(length - tail, tail), std::uint64_t(length));
 }
-
-} // namespace
 
 Picture::Picture() : Picture(Limits{}) {}
 
@@ -75,7 +75,7 @@ void Picture::dropAfter(std::size_t keep) {
 }
 
 Position Picture::sync(const Document& doc) {
-    sauce_ = readRecord(doc);
+    sauce_ = sauceOf(doc);
     const Options options = optionsFor(sauce_ ? &*sauce_ : nullptr);
     const Position dataEnd = sauce_ ? Position(sauce_->start) : doc.length();
     spacing_ = std::max(limits_.spacing, dataEnd / kMaxCheckpoints + 1);

@@ -27,6 +27,9 @@ struct CellPosition {
     bool operator==(const CellPosition&) const = default;
 };
 
+// The SAUCE record at the end of a document, read from its last few kilobytes.
+std::optional<sauce::Record> sauceOf(const Document& document);
+
 class Picture {
 public:
     struct Limits {
