@@ -16,6 +16,7 @@
 //   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
 //   delete_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)  Select All + Delete
 // Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
+#include "ansibench.h"
 #include "clipboardbench.h"
 #include "document.h"
 #include "documentfile.h"
@@ -442,6 +443,7 @@ int main(int argc, char** argv) {
         runEditorBench(linesFile, longLineFile);
         runIdleBench(linesFile);
         runPollerBench(100);
+        runAnsiBench(dir.path());
     } catch (const Failure& f) {
         std::fprintf(stderr, "scrivora_bench: %s\n", f.what.c_str());
         return 1;

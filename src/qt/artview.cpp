@@ -115,11 +115,15 @@ void ArtView::resizeEvent(QResizeEvent* event) {
 
 // The first row showing a byte at or after the editor's first visible byte goes to the top.
 void ArtView::followText() {
+    if (!isVisible())
+        return; // a hidden view costs the editor nothing; showing it reads and follows
     if (const std::optional<int> row = picture_.rowAtOrAfter(editor_->topPosition()))
         verticalScrollBar()->setValue(*row);
 }
 
 void ArtView::followCaret() {
+    if (!isVisible())
+        return;
     const std::optional<ansi::CellPosition> cell = picture_.cellOf(editor_->caretPosition());
     if (cell != caretCell_) {
         caretCell_ = cell;
