@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
+
 namespace {
 
 std::string_view view(const char* s) {
@@ -250,12 +252,20 @@ void AnsiViewTest::exportMatchesAnsilove() {
         const QImage b = QImage(theirs).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(a.size(), b.size());
         qint64 differ = 0;
+        std::set<int> glyphs; // the glyphs of the cells that differ, to say why
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
-                differ += a.pixel(x, y) != b.pixel(x, y);
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++differ;
+                    glyphs.insert(screen.at(y / 16, x / 8).glyph);
+                }
+        QStringList names;
+        for (int g : glyphs)
+            names << QString("0x%1").arg(g, 2, 16, QChar('0'));
         const double percent = 100.0 * double(differ) / double(a.width() * a.height());
-        qInfo("%s: %lld of %lld pixels differ (%.3f %%)", qPrintable(QFileInfo(example).fileName()),
-              differ, qint64(a.width()) * a.height(), percent);
+        qInfo("%s: %lld of %lld pixels differ (%.3f %%), in cells of glyphs %s",
+              qPrintable(QFileInfo(example).fileName()), differ, qint64(a.width()) * a.height(),
+              percent, qPrintable(names.join(' ')));
         QVERIFY2(percent <= 1.0, qPrintable(example));
     }
 }
