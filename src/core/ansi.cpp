@@ -118,17 +118,31 @@ void Interpreter::lineFeed() {
         ++row_;
 }
 
-void Interpreter::draw(std::uint8_t glyph, Position offset) {
-    if (column_ == screen_.width()) // moved there by ESC[C
-        lineFeed();
-    Cell& cell = screen_.cell(row_, column_);
-    cell.offset = offset;
-    cell.glyph = glyph;
-    cell.fg = foreground();
-    cell.bg = background();
-    cell.flags = blink_ && !options_.iceColours ? kBlink : 0;
-    if (++column_ == screen_.width())
-        lineFeed();
+// A run of bytes drawn as glyphs, from p[i] on: the attributes are worked out once and the
+// row is looked up once per row. Returns the index of the run's last byte.
+std::size_t Interpreter::drawRun(const std::uint8_t* p, std::size_t i, std::size_t n,
+                                 Position offset) {
+    const Colour fg = foreground(), bg = background();
+    const std::uint8_t flags = blink_ && !options_.iceColours ? kBlink : 0;
+    const int width = screen_.width();
+    Cell* cells = nullptr;
+    for (;;) {
+        if (column_ == width) // moved there by ESC[C
+            lineFeed(), cells = nullptr;
+        if (!cells)
+            cells = &screen_.cell(row_, 0);
+        Cell& cell = cells[column_];
+        cell.offset = offset + Position(i);
+        cell.fg = fg;
+        cell.bg = bg;
+        cell.glyph = p[i];
+        cell.flags = flags;
+        if (++column_ == width)
+            lineFeed(), cells = nullptr;
+        if (i + 1 >= n || !drawn(p[i + 1]))
+            return i;
+        ++i;
+    }
 }
 
 int Interpreter::param(int i, int fallback) const {
@@ -256,8 +270,8 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
         const std::uint8_t b = p[i];
         switch (mode_) {
         case Mode::Text:
-            if (b >= 0x20 || (b != 0x1B && b != 0x1A && b != '\r' && b != '\n' && b != '\t')) {
-                draw(b, offset + Position(i));
+            if (drawn(b)) {
+                i = drawRun(p, i, n, offset);
             } else if (b == 0x1B) {
                 mode_ = Mode::Escape;
             } else if (b == '\r') {

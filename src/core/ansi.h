@@ -118,7 +118,13 @@ private:
     static constexpr int kMaxParams = 16;
     static constexpr int kMaxParam = 999999;
 
-    void draw(std::uint8_t glyph, Position offset);
+    // True for the bytes drawn as glyphs: all but ESC, SUB, CR, LF and TAB.
+    static constexpr bool drawn(std::uint8_t b) {
+        constexpr std::uint32_t kControls =
+            1u << 0x1B | 1u << 0x1A | 1u << '\r' | 1u << '\n' | 1u << '\t';
+        return b >= 0x20 || !((kControls >> b) & 1);
+    }
+    std::size_t drawRun(const std::uint8_t* p, std::size_t i, std::size_t n, Position offset);
     void lineFeed();
     void endSequence(std::uint8_t final);
     void select(); // SGR
