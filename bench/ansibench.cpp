@@ -71,16 +71,19 @@ double median(std::vector<double> v) {
 }
 
 void benchView(const QString& path) {
+    // The art view shown (F2) before the file is opened, as a user reading art has it.
     DosTextEdit editor;
     editor.resize(640, 480);
     editor.show();
-    QElapsedTimer t;
-    t.start();
-    editor.loadFile(path);
     ArtView pane(&editor);
     pane.resize(700, 480);
     pane.show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    editor.loadFile(path);
     pane.finishReading();
+    editor.viewport()->repaint();
     pane.viewport()->repaint();
     figure("ansi_first_screen_ms", msSince(t));
 

@@ -568,16 +568,29 @@ void AnsiTest::pictureFollowsSauceChanges() {
 
 void AnsiTest::pictureCellLookups() {
     Document doc;
-    doc.insert(0, "AB\x1b[2;3HC\x1b[1;1HZ");
-    ansi::Picture picture;
+    doc.insert(0, "AB\x1b[2;3HC\x1b[1;1HZ\r\n\x1b[3;79HWXY");
+    ansi::Picture picture({4, 1 << 30}); // checkpoints inside the sequences too
     picture.update(doc);
-    QCOMPARE(picture.cellOf(1), (ansi::CellPosition{0, 1}));
-    QCOMPARE(picture.cellOf(8), (ansi::CellPosition{1, 2}));
-    QVERIFY(!picture.cellOf(0)); // A was drawn over by Z
-    QVERIFY(!picture.cellOf(3)); // part of a sequence
-    QCOMPARE(picture.rowAtOrAfter(2), 1);
-    QCOMPARE(picture.rowAtOrAfter(9), 0);
-    QVERIFY(!picture.rowAtOrAfter(100));
+    QCOMPARE(picture.cellOf(doc, 1), (ansi::CellPosition{0, 1}));
+    QCOMPARE(picture.cellOf(doc, 8), (ansi::CellPosition{1, 2}));
+    QVERIFY(!picture.cellOf(doc, 0));  // A was drawn over by Z
+    QVERIFY(!picture.cellOf(doc, 3));  // part of a sequence
+    QVERIFY(!picture.cellOf(doc, 16)); // CR
+    QCOMPARE(picture.cellOf(doc, 15), (ansi::CellPosition{0, 0}));
+    QVERIFY(!picture.cellOf(doc, 24));
+    QCOMPARE(picture.cellOf(doc, 25), (ansi::CellPosition{2, 78}));
+    QCOMPARE(picture.cellOf(doc, 26), (ansi::CellPosition{2, 79}));
+    QCOMPARE(picture.cellOf(doc, 27), (ansi::CellPosition{3, 0})); // wrapped
+    QVERIFY(!picture.cellOf(doc, 28));                             // past the end
+    // Every drawn cell is found from its byte.
+    for (int r = 0; r < picture.screen().height(); ++r)
+        for (int c = 0; c < picture.screen().width(); ++c)
+            if (const Position o = picture.screen().at(r, c).offset; o >= 0)
+                QCOMPARE(picture.cellOf(doc, o), (ansi::CellPosition{r, c}));
+    QCOMPARE(picture.rowAt(doc, 2), 0);
+    QCOMPARE(picture.rowAt(doc, 9), 1);
+    QCOMPARE(picture.rowAt(doc, 18), 1);
+    QCOMPARE(picture.rowAt(doc, 100), 3);
 }
 
 QTEST_GUILESS_MAIN(AnsiTest)

@@ -154,28 +154,44 @@ void Picture::update(const Document& doc) {
     advance(doc);
 }
 
-std::optional<CellPosition> Picture::cellOf(Position offset) const {
-    const Screen& s = screen();
-    for (int r = 0; r < s.height(); ++r)
-        if (const Cell* cells = s.row(r))
-            for (int c = 0; c < s.width(); ++c)
-                if (cells[c].offset == offset)
-                    return CellPosition{r, c};
-    return std::nullopt;
+std::optional<Interpreter> Picture::stateBefore(const Document& doc, Position offset) const {
+    if (offset < 0 || offset > position_)
+        return std::nullopt;
+    auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset,
+                                  [](Position o, const Checkpoint& c) { return o < c.offset; });
+    const Checkpoint& from = *(after - 1); // the first checkpoint is at 0
+    Interpreter state = from.state;
+    for (Position pos = from.offset; pos < offset && !state.ended();) {
+        std::string_view chunk = doc.chunk(pos);
+        if (chunk.empty())
+            break;
+        if (Position(chunk.size()) > offset - pos)
+            chunk = chunk.substr(0, std::size_t(offset - pos));
+        state.feed(chunk, pos);
+        pos += Position(chunk.size());
+    }
+    return state;
 }
 
-std::optional<int> Picture::rowAtOrAfter(Position offset) const {
-    const Screen& s = screen();
-    std::optional<int> best;
-    Position bestOffset = 0;
-    for (int r = 0; r < s.height(); ++r)
-        if (const Cell* cells = s.row(r))
-            for (int c = 0; c < s.width(); ++c)
-                if (cells[c].offset >= offset && (!best || cells[c].offset < bestOffset)) {
-                    best = r;
-                    bestOffset = cells[c].offset;
-                }
-    return best;
+std::optional<CellPosition> Picture::cellOf(const Document& doc, Position offset) const {
+    if (offset >= position_)
+        return std::nullopt;
+    const std::optional<Interpreter> state = stateBefore(doc, offset);
+    if (!state || state->ended())
+        return std::nullopt;
+    CellPosition at{state->cursorRow(), state->cursorColumn()};
+    if (at.column == screen().width()) // the glyph goes to the next row
+        at = {std::min(at.row + 1, maxRows(screen().width()) - 1), 0};
+    if (screen().at(at.row, at.column).offset != offset)
+        return std::nullopt; // not drawn (a sequence, a line break), or drawn over since
+    return at;
+}
+
+std::optional<int> Picture::rowAt(const Document& doc, Position offset) const {
+    const std::optional<Interpreter> state = stateBefore(doc, std::min(offset, position_));
+    if (!state || screen().height() == 0)
+        return std::nullopt;
+    return std::min(state->cursorRow(), screen().height() - 1);
 }
 
 } // namespace ansi

@@ -59,10 +59,13 @@ public:
     // Where the reading stands: the next byte it reads.
     Position position() const { return position_; }
 
-    // The cell the byte at `offset` drew and that still shows it; nothing when there is none.
-    std::optional<CellPosition> cellOf(Position offset) const;
-    // The first row holding a cell drawn by a byte at or after `offset`; nothing when none.
-    std::optional<int> rowAtOrAfter(Position offset) const;
+    // The cell the byte at `offset` drew and that still shows it; nothing when there is none
+    // or the reading has not come that far. Costs a reading from the checkpoint before it.
+    std::optional<CellPosition> cellOf(const Document& document, Position offset) const;
+    // The row the cursor is on when the byte at `offset` is read (clamped to the picture's
+    // rows): where the bytes from `offset` on draw. Nothing when the reading has not come that
+    // far, or the picture has no rows.
+    std::optional<int> rowAt(const Document& document, Position offset) const;
 
 private:
     struct Checkpoint {
@@ -73,6 +76,9 @@ private:
         Interpreter state;
     };
     void restart(const Options& options);
+    // The interpreter as it stands just before the byte at `offset`, read again from the
+    // checkpoint before it.
+    std::optional<Interpreter> stateBefore(const Document& document, Position offset) const;
     void dropAfter(std::size_t keep);
 
     Limits limits_;

@@ -113,18 +113,21 @@ void ArtView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-// The first row showing a byte at or after the editor's first visible byte goes to the top.
+// The row the editor's first visible byte draws on goes to the top.
 void ArtView::followText() {
     if (!isVisible())
         return; // a hidden view costs the editor nothing; showing it reads and follows
-    if (const std::optional<int> row = picture_.rowAtOrAfter(editor_->topPosition()))
+    if (!picture_.complete())
+        return;
+    if (const std::optional<int> row = picture_.rowAt(editor_->document(), editor_->topPosition()))
         verticalScrollBar()->setValue(*row);
 }
 
 void ArtView::followCaret() {
     if (!isVisible())
         return;
-    const std::optional<ansi::CellPosition> cell = picture_.cellOf(editor_->caretPosition());
+    const std::optional<ansi::CellPosition> cell =
+        picture_.cellOf(editor_->document(), editor_->caretPosition());
     if (cell != caretCell_) {
         caretCell_ = cell;
         viewport()->update();
