@@ -421,10 +421,26 @@ void benchModel(const QString& linesFile, Position fileBytes, const QString& dir
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv); // the editor's figures need one
-    const long long sizeMib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    // --x11: the clipboard's figures against another program, on the X11 platform.
+    const bool x11 = argc > 1 && std::strcmp(argv[1], "--x11") == 0;
+    const int sizeArg = x11 ? 2 : 1;
+    const long long sizeMib = argc > sizeArg ? std::atoll(argv[sizeArg]) : 1024;
     if (sizeMib <= 0) {
-        std::fprintf(stderr, "usage: scrivora_bench [SIZE_MIB]\n");
+        std::fprintf(stderr, "usage: scrivora_bench [--x11] [SIZE_MIB]\n");
         return 2;
+    }
+    if (x11) {
+        QTemporaryDir dir;
+        const QString linesFile = dir.filePath("lines.txt");
+        try {
+            generateLines(linesFile, Position(sizeMib) << 20);
+        } catch (const Failure& f) {
+            std::fprintf(stderr, "scrivora_bench: %s\n", f.what.c_str());
+            return 1;
+        }
+        runForeignPollerBench(100);
+        runPasteOutBench(linesFile);
+        return 0;
     }
     try {
         QTemporaryDir dir;

@@ -3,13 +3,19 @@
 #include "memory.h"
 
 #include "Unit1a.h"
+#include "clipboardtext.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -70,4 +76,67 @@ void runClipboardBench(const QString& bigFile) {
             std::printf("clipboard_error: Delete did not leave the document on the clipboard\n");
     });
     QGuiApplication::clipboard()->clear();
+}
+
+void runPasteOutBench(const QString& bigFile) {
+    TForm1 form({});
+    form.Timer1->stop();
+    form.show();
+    form.Memo->loadFile(bigFile);
+    QCoreApplication::processEvents();
+    if (form.Memo->document().length() != QFileInfo(bigFile).size()) {
+        std::printf("clipboard_error: the file did not load\n");
+        return;
+    }
+    form.SelectAll1->trigger();
+    form.Copy1->trigger();
+    if (!QGuiApplication::clipboard()->ownsClipboard()) {
+        std::printf("clipboard_error: the window did not take the clipboard\n");
+        return;
+    }
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray all = clipboardtext::toUtf8(form.Memo->document().snapshot(
+            0, form.Memo->document().length()));
+        figure("paste_out_1g_text_at_once_ms",
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count());
+    }
+    QCoreApplication::processEvents();
+    resetPeakRss();
+    const double before = statusMib("VmRSS:");
+
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&reader, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    // The GUI thread's answers: a timer due every millisecond, and the longest wait for it.
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceBeat.nsecsElapsed());
+        sinceBeat.start();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    sinceBeat.start();
+    beat.start();
+    reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+    loop.exec();
+    beat.stop();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (reader.state() != QProcess::NotRunning || reader.exitCode() != 0) {
+        std::printf("clipboard_error: xclip did not read the copy\n");
+        reader.kill();
+        reader.waitForFinished();
+        return;
+    }
+    figure("paste_out_1g_max_gap_ms", double(longest) / 1e6);
+    figure("paste_out_1g_ms", ms);
+    figure("paste_out_1g_peak_rss_mib", statusMib("VmHWM:") - before);
 }

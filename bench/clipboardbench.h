@@ -16,3 +16,14 @@ class QString;
 // step by writing "5" to /proc/self/clear_refs.
 // Needs the QApplication that main creates (run it with QT_QPA_PLATFORM=offscreen).
 void runClipboardBench(const QString& bigFile);
+
+// Under X11 (the xcb platform): copies all of `bigFile` in a window, lets another program
+// (xclip) read the text, and prints
+//   paste_out_1g_max_gap_ms       the longest time the GUI thread did not answer meanwhile
+//                                 (goal: at most 100 ms)
+//   paste_out_1g_ms               the whole transfer
+//   paste_out_1g_peak_rss_mib     the peak resident size over the size before it
+//   paste_out_1g_text_at_once_ms  what making the whole text at once would cost (as handing
+//                                 it over in one piece needs), for comparison
+// Needs xclip and a QApplication on the xcb platform.
+void runPasteOutBench(const QString& bigFile);

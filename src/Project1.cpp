@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     preferPlaceablePlatform();
+    paintWithoutOpenGL();
     // Qt is given the program's name only: it would take away the arguments it knows as its
     // own options (-reverse, -platform, -title...), and here every argument is a file name.
     static char fallbackName[] = "scrivora";

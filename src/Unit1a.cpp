@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "artpane.h"
+#include "clipboardoffer.h"
 #include "documentfile.h"
 #include "documentloader.h"
 #include "editmenu.h"
@@ -73,6 +74,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     buildDesign();
     bindEvents();
+    // Asks what the clipboard offers now, so the first tick finds the answer there.
+    clipboardoffer::ask();
     Timer1->start();
     dispatch(&TForm1::FormCreate);
     if (Placement == TPlacement::poScreenCenter) {
@@ -412,8 +415,10 @@ void TForm1::SaveSettings() {
     // restore is answered later, and the geometry read at once could still be the maximized one.
     const QRect bounds = normalGeometry();
     setWindowState(Qt::WindowNoState);
-    s.Left = clamp16(bounds.x());
-    s.Top = clamp16(bounds.y());
+    if (platformPlacesWindows()) { // else it reads 0, 0: the stored place stays
+        s.Left = clamp16(bounds.x());
+        s.Top = clamp16(bounds.y());
+    }
     s.Width = clamp16(bounds.width());
     s.Height = clamp16(bounds.height());
     s.FontSize = static_cast<std::uint8_t>(Memo->fontPointSize());
@@ -653,12 +658,27 @@ void TForm1::Copy1Click() {
     applyEditRule(*this, editmenu::clipboardHasText);
 }
 
+// Another program that does not answer has no text to give: Paste then does nothing, rather
+// than wait on it.
 void TForm1::Paste1Click() {
-    Memo->paste();
+    if (clipboardoffer::ownerAnswers())
+        Memo->paste();
 }
 
+// Another program that holds the clipboard and does not answer has no text to give back: the
+// stash then takes nothing, rather than wait on it, and the clipboard keeps the deleted text.
 void TForm1::Delete1Click() {
-    editmenu::deleteThroughClipboard(*Memo3, *Memo);
+    struct Stash {
+        HiddenEdit& edit;
+        void clear() { edit.clear(); }
+        void paste() {
+            if (clipboardoffer::ownerAnswers())
+                edit.paste();
+        }
+        void selectAll() { edit.selectAll(); }
+        void copy() const { edit.copy(); }
+    } stash{*Memo3};
+    editmenu::deleteThroughClipboard(stash, *Memo);
 }
 
 void TForm1::SelectAll1Click() {
@@ -674,20 +694,19 @@ void TForm1::MemoSelectionChange() {
     applyEditRule(*this, [&](editmenu::Entries& e) { editmenu::selectionChanged(e, selected); });
 }
 
-// The clipboard poller: finds out whether the clipboard holds text by pasting it into the
-// probe. Pending events run in the middle, so a command may run nested inside a tick (Qt
-// never starts this timer's handler again from inside itself, so a nested tick does not).
-// Once Paste is enabled nothing can disable it, so what the clipboard holds can change
-// nothing any more: from then on a tick reads nothing from it. A copy made by the editor stays
-// bytes in the probe (see HiddenEdit), so a tick never makes its text.
+// The clipboard poller: finds out whether the clipboard holds text from the formats it offers
+// (clipboardoffer.h), never taking the text itself, so the probe stays empty. Pending events
+// run in the middle, so a command may run nested inside a tick (Qt never starts this timer's
+// handler again from inside itself, so a nested tick does not). Once Paste is enabled nothing
+// can disable it, so what the clipboard holds can change nothing any more: from then on a
+// tick asks nothing. Another program is asked without waiting for it: its answer shows at a
+// later tick, and one that does not answer is asked again only now and then.
 void TForm1::Timer1Timer() {
     Memo1->clear();
     QCoreApplication::processEvents();
     if (Paste1->isEnabled())
         return;
-    Memo1->paste();
-    // Any text at all is at least one line.
-    if (!Memo1->isEmpty() && !Paste1->isEnabled()) {
+    if (clipboardoffer::ask() == clipboardoffer::Offer::Text && !Paste1->isEnabled()) {
         Paste1->setEnabled(true);
         Paste2->setEnabled(true);
     }

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(form.Paste1->isEnabled(), pasteOn);
         QCOMPARE(form.Paste2->isEnabled(), pasteOn);
         if (pasteOn) {
-            QCOMPARE(form.Memo1->text(), otherText); // the probe took the text exactly
+            QVERIFY(form.Memo1->isEmpty()); // decided from the formats: the probe took nothing
             form.Memo->setBytes("[]");
             form.Memo->setSelection(1, 1);
             form.Paste1->trigger();
@@ -249,9 +251,49 @@ private slots:
         QVERIFY2(
             readText == text,
             qPrintable(QString("%1 bytes of text, not %2").arg(readText.size()).arg(text.size())));
+        const QByteArray readUtf8 = xclipRead("text/plain;charset=utf-8");
+        QVERIFY2(
+            readUtf8 == text,
+            qPrintable(QString("%1 bytes of text, not %2").arg(readUtf8.size()).arg(text.size())));
         const QByteArray readBytes = xclipRead(DosTextEdit::clipboardMimeType());
         QVERIFY2(readBytes == QByteArray::fromStdString(bytes),
                  qPrintable(QString("%1 bytes, not %2").arg(readBytes.size()).arg(bytes.size())));
+    }
+
+    // Another program holds the clipboard and hangs (xclip, stopped; the window's last
+    // answer from it is stale by then): the poller goes on ticking without an answer and Paste
+    // stays off; Paste does nothing and Delete keeps the deleted text on the clipboard rather
+    // than wait to give the other text back. Once the program answers, a later tick hears it.
+    void ownerThatDoesNotAnswer_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Paste, then the owner wakes") << "Paste";
+        QTest::newRow("Delete") << "Delete";
+    }
+
+    void ownerThatDoesNotAnswer() {
+        QFETCH(QString, command);
+        QVERIFY(putWithXclip(Clip::Text));
+        const auto pid = pid_t(owners.back()->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QTest::qWait(1500);
+        TForm1 form({});
+        form.Memo->setBytes("Hello brave world");
+        form.Memo->setSelection(6, 12);
+        QVERIFY(waitForTicks(form, 3));
+        QVERIFY(!form.Paste1->isEnabled() && !form.Paste2->isEnabled());
+        if (command == "Paste") {
+            QVERIFY(form.dispatch(&TForm1::Paste1Click));
+            QCOMPARE(bytesOf(form), QByteArray("Hello brave world"));
+            ::kill(pid, SIGCONT);
+            QVERIFY(QTest::qWaitFor([&] { return form.Paste1->isEnabled(); }, 10000));
+            QVERIFY(form.Paste2->isEnabled());
+        } else {
+            QVERIFY(pointAt(form));
+            form.Delete1->trigger();
+            QCOMPARE(bytesOf(form), QByteArray("Hello world"));
+            QCOMPARE(QString::fromUtf8(xclipRead("UTF8_STRING")), QString("brave "));
+        }
     }
 };
 

@@ -602,6 +602,7 @@ void DosTextEditTest::clipboardContentFormats() {
         const ClipboardContent content(snap, formats);
         QMimeData reference;
         reference.setText(text);
+        reference.setData(QString::fromLatin1(clipboardtext::kUtf8TextType), text.toUtf8());
         if (formats == ClipboardContent::Formats::TextAndBytes)
             reference.setData(raw, bytes);
         QCOMPARE(content.formats(), reference.formats());
@@ -612,6 +613,21 @@ void DosTextEditTest::clipboardContentFormats() {
               QStringLiteral("text/html")}) {
             QCOMPARE(content.hasFormat(format), reference.hasFormat(format));
             QCOMPARE(content.data(format), reference.data(format));
+        }
+    }
+
+    // Read a piece at a time, as another program takes a large copy: the same text and bytes,
+    // whatever the pieces' size, a CR LF cut between two pieces included.
+    using clipboardtext::SnapshotReader;
+    for (const qsizetype piece : {1, 2, 3, 7, 4096}) {
+        for (const auto form : {SnapshotReader::Form::Utf8Text, SnapshotReader::Form::RawBytes}) {
+            SnapshotReader reader(snap, form);
+            QByteArray read;
+            for (int steps = 0; !reader.atEnd() && steps <= bytes.size(); ++steps)
+                read += reader.read(piece);
+            QVERIFY(reader.atEnd());
+            QCOMPARE(read, form == SnapshotReader::Form::Utf8Text ? text.toUtf8() : bytes);
+            QVERIFY(reader.read(piece).isEmpty());
         }
     }
 }

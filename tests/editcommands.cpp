@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class Clip { Text, Empty, Image };
+enum class Clip { Text, Empty, EmptyText, Image };
 
 const QString earlierText = QStringLiteral("earlier \u2591 text");
 
@@ -29,6 +29,9 @@ void setClipboard(Clip state) {
         break;
     case Clip::Empty:
         cb->clear();
+        break;
+    case Clip::EmptyText:
+        cb->setText(QString());
         break;
     case Clip::Image: {
         QImage picture(4, 4, QImage::Format_RGB32);
@@ -82,6 +85,22 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         ++*asked_;
         return ClipboardContent::retrieveData(mimeType, type);
+    }
+
+private:
+    int* asked_;
+};
+
+// Another program's text, as the clipboard holds it, counting the times any format is asked
+// of it.
+class CountingMimeData : public QMimeData {
+public:
+    explicit CountingMimeData(int* asked) : asked_(asked) {}
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        ++*asked_;
+        return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
@@ -205,8 +224,8 @@ private slots:
         QCOMPARE(form->Memo3->text(), QString());
     }
 
-    // The editor's own copy passes through the probe and the stash as its bytes: neither a
-    // tick nor Delete makes its text, however large it is; Delete gives it back as text only.
+    // The editor's own copy passes through the stash as its bytes, and a tick only looks at
+    // it: neither makes its text, however large it is; Delete gives it back as text only.
     void ownCopyPassesThroughAsBytes() {
         auto form = makeForm();
         int asked = 0;
@@ -220,9 +239,10 @@ private slots:
         QCOMPARE(asked, 0);
 
         QCOMPARE(bytesOf(*form), QByteArray("Hello world"));
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(),
+                 (QStringList{"text/plain", clipboardtext::kUtf8TextType}));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
-        QCOMPARE(form->Memo1->text(), text); // the probe held the copy
+        QVERIFY(form->Memo1->isEmpty()); // the tick took nothing into the probe
         QCOMPARE(form->Memo3->text(), QString());
         form->Memo->setSelection(5, 5);
         form->Paste1->trigger(); // the text, mapped back
@@ -236,6 +256,7 @@ private slots:
         QTest::addColumn<bool>("pasteOn");
         QTest::newRow("text") << Clip::Text << true;
         QTest::newRow("empty") << Clip::Empty << false;
+        QTest::newRow("empty text") << Clip::EmptyText << false;
         QTest::newRow("image only") << Clip::Image << false;
     }
 
@@ -267,36 +288,41 @@ private slots:
         QCOMPARE(bytesOf(form), sample);
     }
 
-    // A tick once Paste is on takes nothing from the clipboard: the probe stays empty.
+    // A tick learns from the clipboard's formats and leaves the probe empty; once Paste is
+    // on it asks the clipboard nothing at all.
     void tickReadsNothingOncePasteIsOn() {
         auto form = makeForm();
-        setClipboard(Clip::Text);
+        int asked = 0;
+        auto* data = new CountingMimeData(&asked);
+        data->setText(earlierText);
+        QGuiApplication::clipboard()->setMimeData(data);
         form->dispatch(&TForm1::Timer1Timer);
         QCOMPARE(pasteEntriesDiffer(*form, true), QString());
-        QCOMPARE(form->Memo1->text(), earlierText);
+        QVERIFY(form->Memo1->isEmpty());
+        asked = 0;
         form->dispatch(&TForm1::Timer1Timer);
-        QCOMPARE(form->Memo1->text(), QString());
+        QCOMPARE(asked, 0);
+        QVERIFY(form->Memo1->isEmpty());
     }
 
     // Something posted before a tick runs inside the tick's processing of pending events,
-    // between its clearing of the probe and its paste.
+    // between its clearing of the probe and its question to the clipboard.
     void nestedInsideTick_data() {
         QTest::addColumn<Clip>("clip");
         QTest::addColumn<QString>("nested");
         QTest::addColumn<QByteArray>("doc");
         QTest::addColumn<QString>("clipText");
         QTest::addColumn<bool>("pasteOn");
-        QTest::addColumn<QString>("probe");
 
         const QByteArray cutDoc = "Hello world";
         // clang-format off
-        QTest::newRow("Cut")    << Clip::Empty << "Cut1"    << cutDoc << "brave "    << true  << "";
-        QTest::newRow("Copy")   << Clip::Image << "Copy2"   << sample << "brave "    << true  << "";
-        QTest::newRow("Delete, text on the clipboard")  << Clip::Text  << "Delete1" << cutDoc << earlierText << true  << earlierText;
-        QTest::newRow("Delete, empty clipboard")        << Clip::Empty << "Delete2" << cutDoc << "brave "    << true  << "brave ";
-        QTest::newRow("another program puts text")      << Clip::Empty << "other"   << sample << "other"     << true  << "other";
-        QTest::newRow("another program empties it")     << Clip::Text  << "clear"   << sample << ""          << false << "";
-        QTest::newRow("a further tick")                 << Clip::Text  << "tick"    << sample << earlierText << true  << earlierText;
+        QTest::newRow("Cut")    << Clip::Empty << "Cut1"    << cutDoc << "brave "    << true;
+        QTest::newRow("Copy")   << Clip::Image << "Copy2"   << sample << "brave "    << true;
+        QTest::newRow("Delete, text on the clipboard")  << Clip::Text  << "Delete1" << cutDoc << earlierText << true;
+        QTest::newRow("Delete, empty clipboard")        << Clip::Empty << "Delete2" << cutDoc << "brave "    << true;
+        QTest::newRow("another program puts text")      << Clip::Empty << "other"   << sample << "other"     << true;
+        QTest::newRow("another program empties it")     << Clip::Text  << "clear"   << sample << ""          << false;
+        QTest::newRow("a further tick")                 << Clip::Text  << "tick"    << sample << earlierText << true;
         // clang-format on
     }
 
@@ -306,7 +332,6 @@ private slots:
         QFETCH(QByteArray, doc);
         QFETCH(QString, clipText);
         QFETCH(bool, pasteOn);
-        QFETCH(QString, probe);
 
         auto form = makeForm();
         setClipboard(clip);
@@ -335,7 +360,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), clipText);
         QCOMPARE(pasteEntriesDiffer(*form, pasteOn), QString());
         QCOMPARE(selectionEntriesDiffer(*form, form->Memo->selectionLength() > 0), QString());
-        QCOMPARE(form->Memo1->text(), probe);
+        QVERIFY(form->Memo1->isEmpty());
         QCOMPARE(form->Memo3->text(), QString());
     }
 

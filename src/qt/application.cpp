@@ -26,6 +26,34 @@ void preferPlaceablePlatform() {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+namespace {
+
+QtMessageHandler qtMessages = nullptr; // where messages went before paintWithoutOpenGL()
+
+// Qt's Wayland platform says, as a warning, that it loaded no buffer integration and which it
+// has; without one, windows are shared-memory buffers, which is what is wanted here.
+void withoutBufferIntegrationNotice(QtMsgType type, const QMessageLogContext& context,
+                                    const QString& message) {
+    if (message.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+        message.startsWith(QLatin1String("Available client buffer integrations")))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
+}
+
+} // namespace
+
+void paintWithoutOpenGL() {
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+        qtMessages = qInstallMessageHandler(withoutBufferIntegrationNotice);
+    }
+}
+
+bool platformPlacesWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 std::jthread startReadingFontConfiguration() {
     return std::jthread([] {
         // QApplication sets the process's locale meanwhile; the thread reads numbers in the

@@ -13,6 +13,17 @@ class QWidget;
 // chose a platform (QT_QPA_PLATFORM). Call before the QApplication is created.
 void preferPlaceablePlatform();
 
+// The window is painted by the processor (Qt's raster engine) and never uses OpenGL. On
+// Wayland Qt still loads EGL and the Mesa drivers through its EGL buffer integration (about
+// 60 ms of the start): that integration is not asked for, unless the user chose one
+// (QT_WAYLAND_CLIENT_BUFFER_INTEGRATION), and Qt's notice that it loaded none is not shown.
+// Call before the QApplication is created.
+void paintWithoutOpenGL();
+
+// False where the program can neither place its window nor learn where it is (Wayland): the
+// stored position is then kept as it was.
+bool platformPlacesWindows();
+
 // Starts reading the system's font configuration (fontconfig's files and font caches, about a
 // tenth of the start) on a thread of its own, so that it runs while QApplication connects to
 // the display instead of when the window's first text needs it. Join the thread once the

@@ -4,32 +4,38 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace clipboardtext {
 
 namespace {
 
-// Calls `put` with each character of the text of `runs` (see toText), in order.
+// Calls `put` with each character of the text of `run` (see toText), in order; `afterCR`
+// says whether the byte before the run was a CR, and then whether its last byte is one.
+template <class Put> void forEachCharacter(std::string_view run, bool& afterCR, Put&& put) {
+    for (const char c : run) {
+        const auto b = std::uint8_t(c);
+        if (b == '\n' && afterCR) { // the second half of a CR LF
+            afterCR = false;
+            continue;
+        }
+        afterCR = b == '\r';
+        if (b == '\r' || b == '\n')
+            put(u'\n');
+        else if (b == '\t')
+            put(u'\t');
+        else // every DOS glyph lies in the Basic Multilingual Plane
+            put(char16_t(dosglyphs::toUnicode(b)));
+    }
+}
+
 template <class Put> void forEachCharacter(const std::vector<std::string_view>& runs, Put&& put) {
     bool afterCR = false;
-    for (const std::string_view run : runs) {
-        for (const char c : run) {
-            const auto b = std::uint8_t(c);
-            if (b == '\n' && afterCR) { // the second half of a CR LF
-                afterCR = false;
-                continue;
-            }
-            afterCR = b == '\r';
-            if (b == '\r' || b == '\n')
-                put(u'\n');
-            else if (b == '\t')
-                put(u'\t');
-            else // every DOS glyph lies in the Basic Multilingual Plane
-                put(char16_t(dosglyphs::toUnicode(b)));
-        }
-    }
+    for (const std::string_view run : runs)
+        forEachCharacter(run, afterCR, put);
 }
 
 int utf8Length(char16_t ch) {
@@ -47,12 +53,8 @@ QString toText(const ByteSnapshot& bytes) {
     return text;
 }
 
-QByteArray toUtf8(const ByteSnapshot& bytes) {
-    qsizetype length = 0;
-    forEachCharacter(bytes.runs(), [&length](char16_t ch) { length += utf8Length(ch); });
-    QByteArray utf8(length, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(utf8.data());
-    forEachCharacter(bytes.runs(), [&out](char16_t ch) {
+// Writes `ch` as UTF-8 at `out` and moves `out` past it.
+static void putUtf8(unsigned char*& out, char16_t ch) {
         switch (utf8Length(ch)) {
         case 1:
             *out++ = static_cast<unsigned char>(ch);
@@ -67,8 +69,43 @@ QByteArray toUtf8(const ByteSnapshot& bytes) {
             *out++ = static_cast<unsigned char>(0x80 | (ch & 0x3F));
             break;
         }
-    });
+}
+
+QByteArray toUtf8(const ByteSnapshot& bytes) {
+    qsizetype length = 0;
+    forEachCharacter(bytes.runs(), [&length](char16_t ch) { length += utf8Length(ch); });
+    QByteArray utf8(length, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(utf8.data());
+    forEachCharacter(bytes.runs(), [&out](char16_t ch) { putUtf8(out, ch); });
     return utf8;
+}
+
+SnapshotReader::SnapshotReader(ByteSnapshot bytes, Form form)
+    : bytes_(std::move(bytes)), form_(form) {}
+
+QByteArray SnapshotReader::read(qsizetype sourceBytes) {
+    const std::vector<std::string_view>& runs = bytes_.runs();
+    QByteArray piece(form_ == Form::Utf8Text ? 3 * sourceBytes : sourceBytes, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(piece.data());
+    while (sourceBytes > 0 && run_ < runs.size()) {
+        const std::string_view run =
+            runs[run_].substr(offset_, std::size_t(std::min<Position>(
+                                           sourceBytes, Position(runs[run_].size() - offset_))));
+        if (form_ == Form::Utf8Text) {
+            forEachCharacter(run, afterCR_, [&out](char16_t ch) { putUtf8(out, ch); });
+        } else {
+            std::memcpy(out, run.data(), run.size());
+            out += run.size();
+        }
+        sourceBytes -= qsizetype(run.size());
+        offset_ += run.size();
+        if (offset_ == runs[run_].size()) {
+            ++run_;
+            offset_ = 0;
+        }
+    }
+    piece.truncate(reinterpret_cast<char*>(out) - piece.constData());
+    return piece;
 }
 
 std::string fromText(const QString& text, std::string_view lineBreak) {
@@ -103,23 +140,25 @@ std::string fromText(const QString& text, std::string_view lineBreak) {
 ClipboardContent::ClipboardContent(ByteSnapshot bytes, Formats formats)
     : bytes_(std::move(bytes)), formats_(formats) {}
 
-// The formats, in the order a QMimeData given the text and then the raw bytes lists them.
+// The text under both its names, then the raw bytes. The UTF-8 name is offered here, and made
+// only when asked for like the others: Qt's Wayland clipboard, not finding it, would add it
+// itself by converting the whole text at the copy.
 QStringList ClipboardContent::formats() const {
-    QStringList list{QStringLiteral("text/plain")};
+    QStringList list{QStringLiteral("text/plain"), QString::fromLatin1(kUtf8TextType)};
     if (hasRawBytes())
         list.append(QString::fromLatin1(kMimeType));
     return list;
 }
 
 bool ClipboardContent::hasFormat(const QString& mimeType) const {
-    return mimeType == QLatin1String("text/plain") ||
+    return mimeType == QLatin1String("text/plain") || mimeType == QLatin1String(kUtf8TextType) ||
            (hasRawBytes() && mimeType == QLatin1String(kMimeType));
 }
 
-// The text is made in the form asked for: another program over X11 asks for bytes (UTF-8),
-// a paste here for a string.
+// The text is made in the form asked for: another program asks for bytes (UTF-8), a paste
+// here for a string.
 QVariant ClipboardContent::retrieveData(const QString& mimeType, QMetaType type) const {
-    if (mimeType == QLatin1String("text/plain")) {
+    if (mimeType == QLatin1String("text/plain") || mimeType == QLatin1String(kUtf8TextType)) {
         if (type.id() == QMetaType::QByteArray)
             return toUtf8(bytes_);
         return toText(bytes_);

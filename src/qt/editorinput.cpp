@@ -4,6 +4,7 @@
 #include "dostextedit.h"
 
 #include "dostextedit_p.h"
+#include "keypad.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -16,36 +17,6 @@
 
 // ----------------------------------------------------------------------------------------
 // Keys
-
-namespace {
-
-// A digit typed on the numeric pad with Alt held, as DOS read it: the pad's keys whatever the
-// Num Lock state, so also the moves they carry without it. -1 for any other key.
-int altPadDigit(const QKeyEvent* e) {
-    const Qt::KeyboardModifiers m = e->modifiers();
-    if (!(m & Qt::AltModifier) || !(m & Qt::KeypadModifier) ||
-        (m & (Qt::ControlModifier | Qt::MetaModifier)))
-        return -1;
-    static constexpr int kPad[10][2] = {
-        {Qt::Key_0, Qt::Key_Insert},   {Qt::Key_1, Qt::Key_End},  {Qt::Key_2, Qt::Key_Down},
-        {Qt::Key_3, Qt::Key_PageDown}, {Qt::Key_4, Qt::Key_Left}, {Qt::Key_5, Qt::Key_Clear},
-        {Qt::Key_6, Qt::Key_Right},    {Qt::Key_7, Qt::Key_Home}, {Qt::Key_8, Qt::Key_Up},
-        {Qt::Key_9, Qt::Key_PageUp},
-    };
-    for (int digit = 0; digit < 10; ++digit)
-        if (e->key() == kPad[digit][0] || e->key() == kPad[digit][1])
-            return digit;
-    return -1;
-}
-
-// Keys that come between the digits without ending the number: the modifiers, and Num Lock,
-// which a program typing pad digits (xdotool) may press around each one.
-bool isModifierKey(int key) {
-    return key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Control ||
-           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_NumLock;
-}
-
-} // namespace
 
 // Alt and a number on the numeric pad type the byte of that number when Alt is let go.
 void DosTextEdit::keyReleaseEvent(QKeyEvent* e) {

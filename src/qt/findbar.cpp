@@ -1,6 +1,7 @@
 #include "findbar.h"
 
 #include "dosglyphs.h"
+#include "keypad.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+
+#include <algorithm>
+#include <cstdint>
 
 FindBar::FindBar(DosTextEdit* edit, Guard guard, QWidget* window)
     : QToolBar(window), edit_(edit), guard_(std::move(guard)) {
@@ -84,8 +88,25 @@ void FindBar::dismiss() {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    // Alt and a number on the numeric pad type the glyph of that byte when Alt is let go, as
+    // in the editor.
+    if (watched == field_ && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt && altCode_ >= 0) {
+            const auto byte = std::uint8_t(altCode_);
+            altCode_ = -1;
+            field_->insert(QString(QChar(char16_t(dosglyphs::toUnicode(byte)))));
+            return true;
+        }
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (const int digit = altPadDigit(key); digit >= 0) {
+            altCode_ = (std::max(altCode_, 0) * 10 + digit) % 256;
+            return true;
+        }
+        if (!isModifierKey(key->key()) || key->key() == Qt::Key_Alt)
+            altCode_ = -1; // a fresh Alt, or any other key, starts over
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
             guard_([this, back] { back ? findPrevious() : findNext(); });

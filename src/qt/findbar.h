@@ -59,6 +59,7 @@ private:
     QLabel* status_;
     QPalette plainPalette_;
     bool notFound_ = false;
+    int altCode_ = -1; // the byte code typed so far with Alt on the numeric pad
     std::optional<Search> search_;
     QTimer stepTimer_; // the next step, once pending events have run
 };
