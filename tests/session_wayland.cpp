@@ -114,6 +114,14 @@ private slots:
 
     // Another program's text turns Paste on, from its formats, and pastes as bytes.
     void pollerSeesAnotherProgramsText() {
+        // A window that starts with a picture alone on the clipboard. (Weston keeps the last
+        // text copied after its program is gone, so the clipboard is never quite empty.)
+        form.reset();
+        QCOMPARE(runWhileAnswering("wl-copy", {"--type", "image/png"}, QByteArray("\x89PNG\r\n")),
+                 QByteArray());
+        form = std::make_unique<TForm1>(QStringList{});
+        QVERIFY(focusWindow());
+        QTest::qWait(600); // a few ticks
         QVERIFY(!form->Paste1->isEnabled());
         const QByteArray put = runWhileAnswering(
             "wl-copy", {"--type", "text/plain;charset=utf-8"}, QByteArray("other \u2591 text"));
