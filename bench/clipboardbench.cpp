@@ -10,8 +10,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,8 +96,8 @@ void runPasteOutBench(const QString& bigFile) {
     }
     {
         const auto start = std::chrono::steady_clock::now();
-        const QByteArray all = clipboardtext::toUtf8(form.Memo->document().snapshot(
-            0, form.Memo->document().length()));
+        const QByteArray all = clipboardtext::toUtf8(
+            form.Memo->document().snapshot(0, form.Memo->document().length()));
         figure("paste_out_1g_text_at_once_ms",
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                    .count());

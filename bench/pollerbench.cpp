@@ -71,8 +71,7 @@ bool run(const QString& program, const QStringList& args) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 double msSince(Clock::time_point start) {
@@ -118,7 +117,7 @@ void runForeignPollerBench(int megabytes) {
 
     {
         TForm1 form({});
-        form.Timer1->stop(); // ticks are run here, one by one
+        form.Timer1->stop();               // ticks are run here, one by one
         QCoreApplication::processEvents(); // what the new window posted is not the tick's work
         const double before = statusMib("VmRSS:");
         const auto start = Clock::now();

@@ -22,4 +22,5 @@ ensure_packages() {
 # and what the program reads at run time (the DOS face from console-data, DejaVu Sans Mono as
 # the outline fallback).
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-                zlib1g-dev libcups2-dev libfontconfig-dev fonts-dejavu-core console-data)
+                zlib1g-dev libcups2-dev libfontconfig-dev pkg-config libxcb1-dev
+                fonts-dejavu-core console-data)

@@ -29,7 +29,7 @@ struct Key {
 // The pad's 1 with Num Lock on and off, a digit of the main row, and the arrow beside the pad,
 // each as X11 reports it (with the keypad modifier) and as Wayland does (without).
 constexpr quint32 KP_1 = 0xFFB1, KP_End = 0xFF9C, KP_Begin = 0xFF9D, KP_Insert = 0xFF9E,
-                   KP_9 = 0xFFB9, KP_Prior = 0xFF9A, Main_1 = 0x31, End = 0xFF57;
+                  KP_9 = 0xFFB9, KP_Prior = 0xFF9A, Main_1 = 0x31, End = 0xFF57;
 
 void send(QWidget* w, QEvent::Type type, const Key& k) {
     QKeyEvent e(type, k.qtKey, k.modifiers, 0, k.keysym, 0);

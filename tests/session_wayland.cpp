@@ -100,12 +100,13 @@ private slots:
         form->Copy1->trigger();
         QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
         const QByteArray formats = runWhileAnswering("wl-paste", {"--list-types"});
-        for (const char* type : {"text/plain\n", "text/plain;charset=utf-8\n",
-                                 "application/x-scrivora-bytes\n"})
+        for (const char* type :
+             {"text/plain\n", "text/plain;charset=utf-8\n", "application/x-scrivora-bytes\n"})
             QVERIFY2(formats.contains(type), formats.constData());
         const QByteArray text = QByteArray("Hello \u2591\u2592\u2593 \u00e9\nworld");
-        QCOMPARE(runWhileAnswering("wl-paste", {"--no-newline", "--type", "text/plain;charset=utf-8"}),
-                 text);
+        QCOMPARE(
+            runWhileAnswering("wl-paste", {"--no-newline", "--type", "text/plain;charset=utf-8"}),
+            text);
         QCOMPARE(runWhileAnswering("wl-paste", {"--no-newline", "--type", "text/plain"}), text);
         QCOMPARE(runWhileAnswering("wl-paste",
                                    {"--no-newline", "--type", "application/x-scrivora-bytes"}),
@@ -123,8 +124,8 @@ private slots:
         QVERIFY(focusWindow());
         QTest::qWait(600); // a few ticks
         QVERIFY(!form->Paste1->isEnabled());
-        const QByteArray put = runWhileAnswering(
-            "wl-copy", {"--type", "text/plain;charset=utf-8"}, QByteArray("other \u2591 text"));
+        const QByteArray put = runWhileAnswering("wl-copy", {"--type", "text/plain;charset=utf-8"},
+                                                 QByteArray("other \u2591 text"));
         QCOMPARE(put, QByteArray());
         QVERIFY(focusWindow()); // wl-copy may have taken the keyboard for a moment
         QTRY_VERIFY_WITH_TIMEOUT(form->Paste1->isEnabled() && form->Paste2->isEnabled(), 5000);
@@ -149,12 +150,13 @@ private slots:
         form->Memo->setSelection(1, 1);
         if (numLock)
             xdotool({"key", "Num_Lock"});
-        xdotool({"keydown", "Alt_L", "key", "KP_1", "key", "KP_3", "key", "KP_2", "keyup",
-                 "Alt_L"});
+        xdotool(
+            {"keydown", "Alt_L", "key", "KP_1", "key", "KP_3", "key", "KP_2", "keyup", "Alt_L"});
         if (numLock)
             xdotool({"key", "Num_Lock"});
-        QTRY_COMPARE_WITH_TIMEOUT(bytesOf(*form), QByteArray("a\x84"
-                                                             "b"),
+        QTRY_COMPARE_WITH_TIMEOUT(bytesOf(*form),
+                                  QByteArray("a\x84"
+                                             "b"),
                                   5000);
     }
 

@@ -18,7 +18,8 @@ namespace {
 constexpr qint64 kPatienceMs = 500;
 
 bool isTextFormat(const QString& format) {
-    return format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;")) ||
+    return format == QLatin1String("text/plain") ||
+           format.startsWith(QLatin1String("text/plain;")) ||
            format == QLatin1String(clipboardtext::kMimeType) ||
            // What a Wayland offer from an X11 program may still call its text.
            format == QLatin1String("UTF8_STRING") || format == QLatin1String("STRING") ||
@@ -51,8 +52,7 @@ Offer ask() {
     if (!mime)
         return Offer::NoText;
     const QStringList formats = mime->formats();
-    return std::any_of(formats.begin(), formats.end(), isTextFormat) ? Offer::Text
-                                                                      : Offer::NoText;
+    return std::any_of(formats.begin(), formats.end(), isTextFormat) ? Offer::Text : Offer::NoText;
 }
 
 bool ownerAnswers() {

@@ -13,9 +13,10 @@ namespace clipboardtext {
 
 namespace {
 
-// Calls `put` with each character of the text of `run` (see toText), in order; `afterCR`
-// says whether the byte before the run was a CR, and then whether its last byte is one.
-template <class Put> void forEachCharacter(std::string_view run, bool& afterCR, Put&& put) {
+// Calls `put` with each byte of `run` as the text has it (see toText), in order: a line break
+// as LF, every other byte as it is. `afterCR` says whether the byte before the run was a CR,
+// and then whether its last byte is one.
+template <class Put> void forEachTextByte(std::string_view run, bool& afterCR, Put&& put) {
     for (const char c : run) {
         const auto b = std::uint8_t(c);
         if (b == '\n' && afterCR) { // the second half of a CR LF
@@ -23,23 +24,57 @@ template <class Put> void forEachCharacter(std::string_view run, bool& afterCR, 
             continue;
         }
         afterCR = b == '\r';
-        if (b == '\r' || b == '\n')
-            put(u'\n');
-        else if (b == '\t')
-            put(u'\t');
-        else // every DOS glyph lies in the Basic Multilingual Plane
-            put(char16_t(dosglyphs::toUnicode(b)));
+        put(b == '\r' ? std::uint8_t('\n') : b);
     }
 }
 
-template <class Put> void forEachCharacter(const std::vector<std::string_view>& runs, Put&& put) {
+template <class Put> void forEachTextByte(const std::vector<std::string_view>& runs, Put&& put) {
     bool afterCR = false;
     for (const std::string_view run : runs)
-        forEachCharacter(run, afterCR, put);
+        forEachTextByte(run, afterCR, put);
 }
 
-int utf8Length(char16_t ch) {
-    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+// Each byte's character in the text: LF and TAB themselves, every other byte its glyph (all
+// in the Basic Multilingual Plane), and that character as UTF-8. Made once.
+struct TextTable {
+    char16_t character[256];
+    unsigned char utf8Length[256];
+    unsigned char utf8[256][3];
+};
+
+const TextTable& textTable() {
+    static const TextTable table = [] {
+        TextTable t{};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t ch = b == '\n' || b == '\t'
+                                    ? char16_t(b)
+                                    : char16_t(dosglyphs::toUnicode(std::uint8_t(b)));
+            t.character[b] = ch;
+            unsigned char* u = t.utf8[b];
+            if (ch < 0x80) {
+                u[0] = static_cast<unsigned char>(ch);
+                t.utf8Length[b] = 1;
+            } else if (ch < 0x800) {
+                u[0] = static_cast<unsigned char>(0xC0 | (ch >> 6));
+                u[1] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                t.utf8Length[b] = 2;
+            } else {
+                u[0] = static_cast<unsigned char>(0xE0 | (ch >> 12));
+                u[1] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+                u[2] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+                t.utf8Length[b] = 3;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Writes byte `b`'s character as UTF-8 at `out` and moves `out` past it (always three bytes
+// written, so `out` needs that room).
+inline void putUtf8(const TextTable& t, unsigned char*& out, std::uint8_t b) {
+    std::memcpy(out, t.utf8[b], 3);
+    out += t.utf8Length[b];
 }
 
 } // namespace
@@ -48,35 +83,20 @@ QString toText(const ByteSnapshot& bytes) {
     // At most one character per byte: written in place, then cut to what was written.
     QString text(qsizetype(bytes.length()), Qt::Uninitialized);
     QChar* out = text.data();
-    forEachCharacter(bytes.runs(), [&out](char16_t ch) { *out++ = QChar(ch); });
+    const TextTable& t = textTable();
+    forEachTextByte(bytes.runs(), [&out, &t](std::uint8_t b) { *out++ = QChar(t.character[b]); });
     text.truncate(out - text.constData());
     return text;
 }
 
-// Writes `ch` as UTF-8 at `out` and moves `out` past it.
-static void putUtf8(unsigned char*& out, char16_t ch) {
-        switch (utf8Length(ch)) {
-        case 1:
-            *out++ = static_cast<unsigned char>(ch);
-            break;
-        case 2:
-            *out++ = static_cast<unsigned char>(0xC0 | (ch >> 6));
-            *out++ = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-            break;
-        default:
-            *out++ = static_cast<unsigned char>(0xE0 | (ch >> 12));
-            *out++ = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-            break;
-        }
-}
-
 QByteArray toUtf8(const ByteSnapshot& bytes) {
+    const TextTable& t = textTable();
     qsizetype length = 0;
-    forEachCharacter(bytes.runs(), [&length](char16_t ch) { length += utf8Length(ch); });
-    QByteArray utf8(length, Qt::Uninitialized);
+    forEachTextByte(bytes.runs(), [&length, &t](std::uint8_t b) { length += t.utf8Length[b]; });
+    QByteArray utf8(length + 2, Qt::Uninitialized); // putUtf8 writes three bytes each time
     auto* out = reinterpret_cast<unsigned char*>(utf8.data());
-    forEachCharacter(bytes.runs(), [&out](char16_t ch) { putUtf8(out, ch); });
+    forEachTextByte(bytes.runs(), [&out, &t](std::uint8_t b) { putUtf8(t, out, b); });
+    utf8.truncate(length);
     return utf8;
 }
 
@@ -87,12 +107,13 @@ QByteArray SnapshotReader::read(qsizetype sourceBytes) {
     const std::vector<std::string_view>& runs = bytes_.runs();
     QByteArray piece(form_ == Form::Utf8Text ? 3 * sourceBytes : sourceBytes, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(piece.data());
+    const TextTable& t = textTable();
     while (sourceBytes > 0 && run_ < runs.size()) {
-        const std::string_view run =
-            runs[run_].substr(offset_, std::size_t(std::min<Position>(
-                                           sourceBytes, Position(runs[run_].size() - offset_))));
+        const std::string_view run = runs[run_].substr(
+            offset_,
+            std::size_t(std::min<Position>(sourceBytes, Position(runs[run_].size() - offset_))));
         if (form_ == Form::Utf8Text) {
-            forEachCharacter(run, afterCR_, [&out](char16_t ch) { putUtf8(out, ch); });
+            forEachTextByte(run, afterCR_, [&out, &t](std::uint8_t b) { putUtf8(t, out, b); });
         } else {
             std::memcpy(out, run.data(), run.size());
             out += run.size();

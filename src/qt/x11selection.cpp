@@ -230,8 +230,8 @@ bool X11Selection::Impl::startTransfer(const xcb_selection_request_event_t* e) {
     for (std::size_t i = transfers.size(); i-- > 0;)
         if (transfers[i]->requestor == e->requestor && transfers[i]->property == property)
             finish(i); // asked again: the earlier transfer is over
-    auto t = std::unique_ptr<Transfer>(new Transfer{
-        e->requestor, property, e->target, SnapshotReader(own->bytes(), form), {}});
+    auto t = std::unique_ptr<Transfer>(
+        new Transfer{e->requestor, property, e->target, SnapshotReader(own->bytes(), form), {}});
     t->idle.start();
 
     // The reader deletes the property each time it has taken a piece; we hear it.

@@ -25,10 +25,10 @@ public:
     ~X11Selection() override;
 
     enum class Offer {
-        Unknown,  // nothing asked yet, or the owner changed since
-        Asking,   // asked; the owner has not answered yet
-        Text,     // the owner offers a text format
-        NoText,   // the owner offers none, refused, or there is no owner
+        Unknown, // nothing asked yet, or the owner changed since
+        Asking,  // asked; the owner has not answered yet
+        Text,    // the owner offers a text format
+        NoText,  // the owner offers none, refused, or there is no owner
     };
     // What the CLIPBOARD's present owner last said it offers. Sends the question again when
     // the last answer is older than the owner, or when no answer came for a while: the owner
@@ -40,8 +40,7 @@ public:
     // Copies of at least this many bytes are handed over in steps (smaller ones by Qt).
     static constexpr qsizetype kStepThreshold = 1 << 20;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message,
-                           qintptr* result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     struct Impl;
