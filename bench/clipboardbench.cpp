@@ -1,6 +1,7 @@
 #include "clipboardbench.h"
 #include "figure.h"
 #include "memory.h"
+#include "timing.h"
 
 #include "Unit1a.h"
 #include "clipboardtext.h"
@@ -95,12 +96,10 @@ void runPasteOutBench(const QString& bigFile) {
         return;
     }
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         const QByteArray all = clipboardtext::toUtf8(
             form.Memo->document().snapshot(0, form.Memo->document().length()));
-        figure("paste_out_1g_text_at_once_ms",
-               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                   .count());
+        figure("paste_out_1g_text_at_once_ms", msSince(start));
     }
     QCoreApplication::processEvents();
     resetPeakRss();
@@ -122,14 +121,13 @@ void runPasteOutBench(const QString& bigFile) {
         longest = std::max(longest, sinceBeat.nsecsElapsed());
         sinceBeat.start();
     });
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     sinceBeat.start();
     beat.start();
     reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
     loop.exec();
     beat.stop();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = msSince(start);
     if (reader.state() != QProcess::NotRunning || reader.exitCode() != 0) {
         std::printf("clipboard_error: xclip did not read the copy\n");
         reader.kill();

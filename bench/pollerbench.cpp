@@ -1,6 +1,7 @@
 #include "pollerbench.h"
 #include "figure.h"
 #include "memory.h"
+#include "timing.h"
 
 #include "Unit1a.h"
 
@@ -21,8 +22,6 @@
 #include <memory>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 double usSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -72,10 +71,6 @@ bool run(const QString& program, const QStringList& args) {
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 } // namespace
