@@ -4,25 +4,22 @@
 #include "documentfile.h"
 
 #include "filereplacement.h"
+#include "readahead.h"
 #include "scrivoraerror.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
-constexpr Position kBlock = Position(2) << 20;  // a block stays in the cache until it is scanned
-constexpr Position kProbe = Position(16) << 10; // reading on past the size the file had
+constexpr Position kProbe = Position(16) << 10;     // reading on past the size the file had
 constexpr Position kWriteBlock = Position(8) << 20; // a save reports its progress per block
 constexpr Position kHugeAdvice = Position(8) << 20; // buffers worth huge pages
 
@@ -97,72 +94,6 @@ bool fitsInMemory(Position size) {
     return static_cast<unsigned long long>(size) <= total;
 }
 
-// Reads a file's first bytes into a buffer on a thread of its own, so that reading one block
-// overlaps the scan of the block before it. It stops at the end of the buffer, at the end of
-// the file, at an error, or when it is destroyed.
-class ReadAhead {
-public:
-    ReadAhead(int fd, char* into, Position size) : thread_([=, this] { run(fd, into, size); }) {}
-    ~ReadAhead() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        thread_.join();
-    }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // Waits until more than `have` bytes are in the buffer or reading has ended; returns how
-    // many are there.
-    Position wait(Position have) {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return done_ > have || ended_; });
-        return done_;
-    }
-    // Whether reading ended in an error; valid once wait() returned no more bytes.
-    bool failed() {
-        const std::lock_guard lock(mutex_);
-        return failed_;
-    }
-
-private:
-    void run(int fd, char* into, Position size) {
-        Position done = 0;
-        bool failed = false;
-        while (done < size) {
-            {
-                const std::lock_guard lock(mutex_);
-                if (stop_)
-                    break;
-            }
-            const ssize_t n = ::read(fd, into + done, std::size_t(std::min(size - done, kBlock)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            done += n;
-            const std::lock_guard lock(mutex_);
-            done_ = done;
-            ready_.notify_one();
-        }
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        failed_ = failed;
-        ready_.notify_one();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    Position done_ = 0;
-    bool ended_ = false;
-    bool failed_ = false;
-    bool stop_ = false;
-    std::thread thread_; // last: it starts once the fields above are there
-};
-
 // Reads the first `size` bytes of the file into the builder and indexes them, the reading
 // one block ahead of the scan. Returns how many bytes the file had: fewer when it shrank.
 Position readAndScan(int fd, DocumentBuilder& builder, Position size, LoadProgress& watch) {
@@ -178,7 +109,15 @@ Position readAndScan(int fd, DocumentBuilder& builder, Position size, LoadProgre
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    ReadAhead reader(fd, buffer, size);
+    ReadAhead reader(
+        [fd](char* into, std::size_t count) -> long long {
+            ssize_t n;
+            do {
+                n = ::read(fd, into, count);
+            } while (n < 0 && errno == EINTR);
+            return n;
+        },
+        buffer, size);
     for (;;) {
         if (watch.cancelled)
             throw LoadCancelled{};

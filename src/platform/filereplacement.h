@@ -37,7 +37,11 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Whether the file could be created (or, in place, opened for writing).
+#ifdef _WIN32
+    bool isOpen() const { return handle_ != nullptr; }
+#else
     bool isOpen() const { return fd_ >= 0; }
+#endif
     // Whether the bytes go into the file itself rather than a new one.
     bool inPlace() const { return inPlace_; }
     // Writes all `size` bytes, or fails: a short write (a full disk, a size limit) is a failure,
@@ -55,6 +59,21 @@ public:
     const std::string& copyRefusedIn() const { return copyRefusedIn_; }
 
 private:
+#ifdef _WIN32
+    // The Windows side writes a new file beside the target and puts it in the target's place,
+    // or, where the folder refuses a new file, truncates the target and writes it in place
+    // (no copy of the old bytes is kept there).
+    std::filesystem::path target_;
+    std::filesystem::path temporary_; // empty when writing in place
+    void* handle_ = nullptr;          // a Win32 HANDLE; null when none is open
+    bool inPlace_ = false;
+    bool failed_ = false;
+    unsigned long error_ = 0; // GetLastError() of the first failure
+    OldFile oldFile_ = OldFile::None;
+    std::string keptCopy_;      // always empty here
+    std::string copyRefusedIn_; // always empty here
+    void fail(unsigned long error);
+#else
     void openInPlace(std::uint64_t size, const struct stat& old);
     bool keepOldBytes();
     void putOldBytesBack();
@@ -84,4 +103,5 @@ private:
     std::string copyPath_;
     std::string keptCopy_;
     std::string copyRefusedIn_;
+#endif
 };
