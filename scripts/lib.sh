@@ -24,3 +24,31 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
                 zlib1g-dev libcups2-dev libfontconfig-dev pkg-config libxcb1-dev
                 fonts-dejavu-core console-data)
+
+# The Windows program: Debian's MinGW-w64 cross compilers and zlib for them, and Wine to run
+# its tests.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
+                  wine wine64)
+
+# windows_configure ARCH DIR [cmake args...]: a static release build of the Windows program
+# for ARCH (x86_64 or i686) in DIR.
+windows_configure() {
+    local arch=$1 dir=$2
+    shift 2
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW.cmake" -DSCRIVORA_MINGW_ARCH="$arch" \
+          "${launcher[@]}" "$@" >/dev/null
+}
+
+# wine_prefix DIR: one Wine prefix for every Windows program of a run, made once (wineboot
+# takes about half a minute) and kept in DIR; no Mono or Gecko installer is offered.
+wine_prefix() {
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+}
