@@ -1,0 +1,101 @@
+// TForm1: the main window of the Windows program, with its menus, accelerators, context menu
+// and handlers under the same names as in the Qt program. The handlers are short: they call
+// the core, the file functions and the dialogs; errors they let through are shown by
+// dispatch() in the error box.
+#pragma once
+
+#include "memo.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// The name of the document being edited; empty for a new one.
+extern std::filesystem::path CurrentFileName;
+
+class TForm1 {
+public:
+    // Menu commands, also the ids of the accelerators.
+    enum Command : WORD {
+        New1 = 100,
+        Rpen1,
+        Save1,
+        SaveAs1,
+        Print1,
+        Exit1,
+        Undo1 = 200,
+        Cut1,
+        Copy1,
+        Paste1,
+        Delete1,
+        SelectAll1,
+        WordWrap1 = 300,
+        SetFontSize1,
+        Changelog1 = 400,
+        N8,
+        Vista1,
+        Undo2 = 500,
+        Cut2,
+        Copy2,
+        Paste2,
+        Delete2,
+        SelectAll2,
+    };
+
+    // `arguments` are the program's arguments without its own name. The window is made, not
+    // shown; FormCreate runs here.
+    explicit TForm1(std::vector<std::wstring> arguments);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND handle() const { return hwnd_; }
+    // Called when the window is gone (closed by Exit or by the user); the program ends its
+    // message loop here.
+    std::function<void()> OnDestroy;
+    HACCEL accelerators() const { return accelerators_; }
+    // The window's message loop step: the accelerators first.
+    bool translate(MSG& msg) const { return TranslateAcceleratorW(hwnd_, accelerators_, &msg); }
+
+    // --- Components
+    std::unique_ptr<Memo> Memo1; // the editor
+    HMENU MainMenu = nullptr;
+    HMENU File1 = nullptr, Edit1 = nullptr, Format1 = nullptr, About1 = nullptr;
+    HMENU PopupMenu1 = nullptr; // the editor's context menu; no shortcuts
+
+    // --- Handlers
+    void New1Click();
+    void Rpen1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Exit1Click();
+    void Changelog1Click();
+    void N8Click();
+    void Vista1Click();
+    void FormCreate();
+    void OpenFile(const std::filesystem::path& path);
+
+    // The one place where the window calls a handler: any error it lets through is shown in
+    // the error box and the program goes on. Returns whether the handler completed.
+    bool dispatch(const std::function<void()>& handler) noexcept;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void buildDesign();
+    void command(WORD id);
+    void saveTo(const std::filesystem::path& path);
+
+    const std::vector<std::wstring> arguments_;
+    HWND hwnd_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+};
+
+// The error box: captioned "Scrivora", the error icon, one OK button. A message gets a full
+// stop at its end unless it ends in one (or another mark below it).
+void ShowErrorMessage(HWND parent, const std::string& utf8Message);
+// The information box: captioned "Information", the information icon, one OK button.
+void ShowInformation(HWND parent, const std::wstring& text);

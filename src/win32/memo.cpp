@@ -1,0 +1,192 @@
+// The control paints backgrounds first and then each visible row's glyphs in one
+// ExtTextOutW call whose advances are all one cell wide, so a face's own widths never shift
+// the grid. A TAB fills its cells with blanks; line terminators take none.
+#include "memo.h"
+
+#include "dosglyphs.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"ScrivoraMemo";
+
+void registerClass() {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW; // replaced per window once it knows its Memo
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+    registered = true;
+}
+
+} // namespace
+
+Memo::Memo(HWND parent, int id) {
+    registerClass();
+    hwnd_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL,
+                            0, 0, 100, 100, parent, reinterpret_cast<HMENU>(INT_PTR(id)),
+                            GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));
+    chooseFace(16);
+    top_ = layout_.first();
+}
+
+Memo::~Memo() {
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+    if (font_)
+        DeleteObject(font_);
+}
+
+void Memo::setDocument(Document document) {
+    document_ = std::move(document);
+    layout_.setDocument(&document_);
+    top_ = layout_.first();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Memo::clear() {
+    const std::uint64_t before = document_.revision();
+    const Change change = document_.erase(0, document_.length());
+    layout_.noteEdit(change, before);
+    top_ = layout_.first();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// A fixed-pitch outline face of the given cell height. "Dos Chars", where it is installed,
+// holds the DOS glyphs at their code page 437 places' Unicode points.
+void Memo::chooseFace(int pixelHeight) {
+    if (font_)
+        DeleteObject(font_);
+    const auto make = [&](const wchar_t* face) {
+        return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                           FIXED_PITCH | FF_MODERN, face);
+    };
+    HDC dc = GetDC(hwnd_);
+    wchar_t chosen[LF_FACESIZE] = {};
+    font_ = make(L"Dos Chars");
+    HGDIOBJ old = SelectObject(dc, font_);
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    if (std::wstring(chosen) != L"Dos Chars") {
+        SelectObject(dc, old);
+        DeleteObject(font_);
+        font_ = make(L"Courier New");
+        old = SelectObject(dc, font_);
+        GetTextFaceW(dc, LF_FACESIZE, chosen);
+    }
+    faceName_ = chosen;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    cell_ = {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+}
+
+int Memo::visibleRows() const {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    return std::max<int>(1, (client.bottom + cell_.cy - 1) / cell_.cy);
+}
+
+void Memo::scrollRows(int rows) {
+    for (; rows > 0 && layout_.next(top_); --rows) {
+    }
+    for (; rows < 0 && layout_.prev(top_); ++rows) {
+    }
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Memo::paint(HDC dc, const RECT& dirty) {
+    const HBRUSH background = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &dirty, background);
+    DeleteObject(background);
+    const HGDIOBJ oldFont = SelectObject(dc, font_);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int columns = client.right / cell_.cx + 1;
+    std::wstring glyphs;
+    std::vector<INT> advances;
+    VisualLine row = top_;
+    for (int y = 0; y < client.bottom; y += cell_.cy) {
+        if (y + cell_.cy > dirty.top && y < dirty.bottom) {
+            glyphs.clear();
+            Column col = 0;
+            for (Position pos = row.start; pos < row.end && col < columns; ++pos) {
+                const std::uint8_t byte = document_.at(pos);
+                const Column next = textlayout::columnAfter(col, byte);
+                if (byte == '\t')
+                    glyphs.append(std::size_t(next - col), L' ');
+                else
+                    glyphs += wchar_t(dosglyphs::toUnicode(byte));
+                col = next;
+            }
+            advances.assign(glyphs.size(), cell_.cx);
+            ExtTextOutW(dc, 0, y, 0, nullptr, glyphs.data(), UINT(glyphs.size()), advances.data());
+        }
+        if (!layout_.next(row))
+            break;
+    }
+    SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK Memo::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* memo = reinterpret_cast<Memo*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return memo ? memo->handle(message, wParam, lParam)
+                : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        paint(dc, ps.rcPaint);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1; // painted whole in WM_PAINT
+    case WM_MOUSEWHEEL:
+        scrollRows(-GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
+        return 0;
+    case WM_VSCROLL:
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            scrollRows(-1);
+            break;
+        case SB_LINEDOWN:
+            scrollRows(1);
+            break;
+        case SB_PAGEUP:
+            scrollRows(-visibleRows() + 1);
+            break;
+        case SB_PAGEDOWN:
+            scrollRows(visibleRows() - 1);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_NCDESTROY: {
+        const HWND hwnd = hwnd_;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}

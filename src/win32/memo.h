@@ -1,0 +1,47 @@
+// Memo: the editor control of the Windows program, a child window that draws the document's
+// bytes as DOS glyphs on a grid of equal cells with GDI. It holds the one document and its
+// layout; what a key means to the editor comes from the core.
+#pragma once
+
+#include "document.h"
+#include "textlayout.h"
+
+#include <windows.h>
+
+class Memo {
+public:
+    // Registers the window class once and creates the control as a child of `parent`.
+    Memo(HWND parent, int id);
+    ~Memo();
+    Memo(const Memo&) = delete;
+    Memo& operator=(const Memo&) = delete;
+
+    HWND handle() const { return hwnd_; }
+    const Document& document() const { return document_; }
+    // Puts `document` in place of the one shown, scrolled to its start.
+    void setDocument(Document document);
+    // Empties the document as an edit that Undo takes back.
+    void clear();
+
+    // The face's cell in pixels and the name of the face drawn with.
+    SIZE cellSize() const { return cell_; }
+    const std::wstring& faceName() const { return faceName_; }
+    // The visual line drawn on the top row.
+    const VisualLine& topLine() const { return top_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void chooseFace(int pixelHeight);
+    void paint(HDC dc, const RECT& dirty);
+    int visibleRows() const;
+    void scrollRows(int rows);
+
+    HWND hwnd_ = nullptr;
+    Document document_;
+    TextLayout layout_{&document_};
+    VisualLine top_;
+    HFONT font_ = nullptr;
+    SIZE cell_{8, 16};
+    std::wstring faceName_;
+};

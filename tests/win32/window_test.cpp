@@ -1,0 +1,286 @@
+// The window of the Windows program: its commands driven through their menu ids and keys,
+// its dialogs and message boxes answered from a second thread as a user would, and the files
+// it reads and writes.
+#include "form1.h"
+#include "messagetexts.h"
+#include "wintest.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the next dialog or message box the window shows: records its caption and text, then
+// lets `act` answer it (OK by default). Waits for the box on a thread of its own while the
+// window's modal loop runs on this one.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(HWND)> act = {})
+        : act_(std::move(act)), thread_([this] { watch(); }) {}
+    ~DialogAnswerer() { finish(); }
+    // Stops watching; returns whether a box was seen.
+    bool finish() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return seen_;
+    }
+    std::wstring title, text;
+
+private:
+    void watch() {
+        for (int i = 0; i < 2000 && !stop_; ++i) {
+            HWND found = nullptr;
+            EnumWindows(
+                [](HWND w, LPARAM out) -> BOOL {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    wchar_t cls[64] = {};
+                    GetClassNameW(w, cls, 64);
+                    if (pid == GetCurrentProcessId() && IsWindowVisible(w) &&
+                        std::wstring(cls) == L"#32770") {
+                        *reinterpret_cast<HWND*>(out) = w;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&found));
+            if (found) {
+                wchar_t buffer[4096] = {};
+                GetWindowTextW(found, buffer, 4096);
+                title = buffer;
+                buffer[0] = 0;
+                GetDlgItemTextW(found, 0xFFFF, buffer, 4096); // a message box's text
+                text = buffer;
+                seen_ = true;
+                if (act_)
+                    act_(found);
+                else
+                    PostMessageW(found, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    }
+    std::function<void(HWND)> act_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> seen_{false};
+    std::thread thread_;
+};
+
+// Types `name` into a file dialog's name box and presses its OK button.
+std::function<void(HWND)> chooseFile(const fs::path& name) {
+    return [name](HWND dialog) {
+        Sleep(200);                                   // until the dialog has filled its boxes
+        SetDlgItemTextW(dialog, 0x47C, name.c_str()); // the name box of the Explorer dialog
+        SetDlgItemTextW(dialog, 0x480, name.c_str()); // and of the older one
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    };
+}
+
+void send(const TForm1& form, WORD command) {
+    SendMessageW(form.handle(), WM_COMMAND, command, 0);
+}
+
+// Presses a key with Ctrl held through the window's accelerators, as the message loop does.
+void pressCtrl(const TForm1& form, WORD key) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    MSG msg{form.handle(), WM_KEYDOWN, key, 1, 0, {}};
+    CHECK(form.translate(msg));
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() /
+                (L"scrivora-window-" + std::to_wstring(GetCurrentProcessId()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path operator/(const std::wstring& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    CHECK(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::string readFile(const fs::path& path) {
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (!f)
+        return "<unreadable>";
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
+}
+
+std::wstring menuText(HMENU menu, UINT position) {
+    wchar_t buffer[256] = {};
+    GetMenuStringW(menu, position, buffer, 256, MF_BYPOSITION);
+    return buffer;
+}
+
+std::string allByteValues() {
+    std::string b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
+} // namespace
+
+TEST(menuBarAndKeys) {
+    TForm1 form({});
+    CHECK(GetMenu(form.handle()) == form.MainMenu);
+    const std::wstring top[] = {L"File", L"Edit", L"Format", L"Help"};
+    CHECK_EQ(GetMenuItemCount(form.MainMenu), int(std::size(top)));
+    for (UINT i = 0; i < std::size(top); ++i)
+        CHECK(menuText(form.MainMenu, i) == top[i]);
+    // The edit entries wait for a selection or the clipboard; the context menu's too.
+    for (WORD id : {TForm1::Undo1, TForm1::Cut1, TForm1::Copy1, TForm1::Paste1, TForm1::Delete1})
+        CHECK(GetMenuState(form.Edit1, id, MF_BYCOMMAND) & MF_GRAYED);
+    CHECK(!(GetMenuState(form.Edit1, TForm1::SelectAll1, MF_BYCOMMAND) & MF_GRAYED));
+    CHECK(GetMenuState(form.PopupMenu1, TForm1::Paste2, MF_BYCOMMAND) & MF_GRAYED);
+    // Every key named in a caption is one the accelerators know, for that very entry.
+    ACCEL keys[64];
+    const int count = CopyAcceleratorTableW(form.accelerators(), keys, 64);
+    for (HMENU menu : {form.File1, form.Edit1, form.Format1, form.About1}) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const std::wstring caption = menuText(menu, UINT(i));
+            const std::size_t tab = caption.find(L'\t');
+            if (tab == std::wstring::npos)
+                continue;
+            const std::wstring key = caption.substr(tab + 1);
+            const WORD id = WORD(GetMenuItemID(menu, i));
+            bool found = false;
+            for (int k = 0; k < count; ++k) {
+                const bool ctrl = keys[k].fVirt & FCONTROL;
+                const std::wstring named = key == L"Del" ? L"" : key.substr(5);
+                found |= keys[k].cmd == id &&
+                         (key == L"Del" ? keys[k].key == VK_DELETE && !ctrl
+                                        : ctrl && keys[k].key == named[0] && named.size() == 1);
+            }
+            CHECK(found);
+        }
+    }
+}
+
+TEST(helpEntriesShowTheirTexts) {
+    TForm1 form({});
+    const std::pair<WORD, const char*> cases[] = {{TForm1::Changelog1, messagetexts::Changelog},
+                                                  {TForm1::N8, messagetexts::About},
+                                                  {TForm1::Vista1, messagetexts::Vista}};
+    for (const auto& [command, latin1] : cases) {
+        DialogAnswerer box;
+        send(form, command);
+        CHECK(box.finish());
+        CHECK(box.title == L"Information");
+        std::wstring expected;
+        for (const char* c = latin1; *c; ++c)
+            expected += wchar_t(static_cast<unsigned char>(*c));
+        CHECK(box.text == expected);
+    }
+}
+
+TEST(startsWithTheNamedFileAndSavesItBack) {
+    TempFolder folder;
+    const fs::path file = folder / L"\u0444\u0430\u0439\u043b \u00e4.nfo";
+    writeFile(file, allByteValues());
+    TForm1 form({file.wstring()});
+    CHECK(CurrentFileName == file);
+    CHECK(form.Memo1->document().bytes() == allByteValues());
+    writeFile(file, "changed outside");
+    pressCtrl(form, 'S'); // Save, through its key
+    CHECK(readFile(file) == allByteValues());
+}
+
+TEST(openThroughItsDialog) {
+    TempFolder folder;
+    const fs::path file = folder / L"chosen.txt";
+    writeFile(file, "line one\r\nline two\r\n");
+    TForm1 form({});
+    DialogAnswerer dialog(chooseFile(file));
+    send(form, TForm1::Rpen1);
+    CHECK(dialog.finish());
+    CHECK(form.Memo1->document().bytes() == "line one\r\nline two\r\n");
+    CHECK(fs::equivalent(CurrentFileName, file));
+}
+
+TEST(saveWithoutNameAsksForOne) {
+    TempFolder folder;
+    const fs::path file = folder / L"new \u65e5\u672c.txt";
+    TForm1 form({});
+    CurrentFileName.clear();
+    DialogAnswerer dialog(chooseFile(file));
+    send(form, TForm1::Save1);
+    CHECK(dialog.finish());
+    CHECK(fs::equivalent(CurrentFileName, file));
+    CHECK(fs::exists(file));
+    CHECK_EQ(fs::file_size(file), std::uintmax_t(0));
+}
+
+TEST(errorsShowInTheErrorBox) {
+    TempFolder folder;
+    TForm1 form({});
+    // A folder where the document's file should be: the save is refused.
+    const fs::path sub = folder / L"sub";
+    fs::create_directory(sub);
+    CurrentFileName = sub;
+    {
+        DialogAnswerer box;
+        send(form, TForm1::Save1);
+        CHECK(box.finish());
+        CHECK(box.title == L"Scrivora");
+        CHECK(box.text == L"Cannot create file " + sub.wstring() + L".");
+    }
+    // A file that is not there: the document and its name stay as they were.
+    writeFile(folder / L"kept.txt", "kept");
+    form.OpenFile(folder / L"kept.txt");
+    const fs::path missing = folder / L"missing \u00fc.txt";
+    DialogAnswerer box;
+    CHECK(!form.dispatch([&] { form.OpenFile(missing); }));
+    CHECK(box.finish());
+    CHECK(box.text == L"Cannot open file " + missing.wstring() + L".");
+    CHECK(form.Memo1->document().bytes() == "kept");
+    CHECK(CurrentFileName == folder / L"kept.txt");
+}
+
+TEST(newEmptiesAndExitAsksNothing) {
+    TempFolder folder;
+    writeFile(folder / L"a.txt", "some text");
+    TForm1 form({(folder / L"a.txt").wstring()});
+    pressCtrl(form, 'N');
+    CHECK_EQ(form.Memo1->document().length(), Position(0));
+    CHECK(CurrentFileName.empty());
+    DialogAnswerer none;
+    send(form, TForm1::Exit1);
+    MSG msg;
+    while (form.handle() && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+    CHECK(!none.finish());
+    CHECK(form.handle() == nullptr);
+}
+
+int main(int argc, char** argv) {
+    return wintest::run(argc, argv);
+}
