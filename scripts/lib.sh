@@ -42,13 +42,17 @@ windows_configure() {
           "${launcher[@]}" "$@" >/dev/null
 }
 
+# The 64-bit loader by its own name: where Wine's 32-bit part is installed but the kernel runs
+# no 32-bit programs, the plain "wine" picks the 32-bit loader and fails.
+WINE64=/usr/lib/wine/wine64
+
 # wine_prefix DIR: one Wine prefix for every Windows program of a run, made once (wineboot
 # takes about half a minute) and kept in DIR; no Mono or Gecko installer is offered.
 wine_prefix() {
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
-        wineboot -i >/dev/null 2>&1
+        "$WINE64" wineboot -i >/dev/null 2>&1
         wineserver -w
     fi
 }
