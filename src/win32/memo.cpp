@@ -5,6 +5,8 @@
 
 #include "dosglyphs.h"
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,53 @@ void registerClass() {
     registered = true;
 }
 
+// The folder of the running program, where the package puts the console font.
+std::wstring programFolder() {
+    std::wstring name(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+    name.resize(n);
+    return name.substr(0, name.find_last_of(L"\\/") + 1);
+}
+
+// The console font beside the program, when it is a usable one of at least 256 glyphs.
+std::unique_ptr<psffont::BitmapFont> loadVgaFont() {
+    std::string path;
+    try {
+        path = std::filesystem::path(programFolder() + L"default8x16.psf.gz").string();
+    } catch (const std::exception&) {
+        return nullptr; // a folder name the system's code page cannot spell
+    }
+    std::optional<psffont::BitmapFont> font = psffont::load(path);
+    if (!font || font->glyphCount < 256)
+        return nullptr;
+    return std::make_unique<psffont::BitmapFont>(std::move(*font));
+}
+
+// The glyph the console font draws for a byte: through its Unicode table, or at the byte's
+// own place when it has none.
+int glyphOf(const psffont::BitmapFont& font, std::uint8_t byte) {
+    const auto found = font.glyphOf.find(dosglyphs::toUnicode(byte));
+    return found != font.glyphOf.end() ? found->second : byte;
+}
+
+// The glyphs of bytes 0..255 side by side in a one-bit bitmap: a font pixel is a 0 bit, which
+// a copy to the screen paints in the text colour, and the rest the background colour.
+HBITMAP glyphStrip(const psffont::BitmapFont& font) {
+    const int width = 256 * font.width;
+    const int stride = (width + 15) / 16 * 2; // rows of whole 16-bit words
+    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(font.height), 0xFF);
+    for (int byte = 0; byte < 256; ++byte) {
+        const int glyph = glyphOf(font, std::uint8_t(byte));
+        for (int y = 0; y < font.height; ++y)
+            for (int x = 0; x < font.width; ++x)
+                if (font.pixel(glyph, x, y)) {
+                    const int px = byte * font.width + x;
+                    bits[std::size_t(y * stride + px / 8)] &= std::uint8_t(~(0x80 >> (px % 8)));
+                }
+    }
+    return CreateBitmap(width, font.height, 1, 1, bits.data());
+}
+
 } // namespace
 
 Memo::Memo(HWND parent, int id) {
@@ -45,6 +94,8 @@ Memo::~Memo() {
         DestroyWindow(hwnd_);
     if (font_)
         DeleteObject(font_);
+    if (glyphStrip_)
+        DeleteObject(glyphStrip_);
 }
 
 void Memo::setDocument(Document document) {
@@ -90,6 +141,20 @@ void Memo::chooseFace(int pixelHeight) {
     cell_ = {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
+
+    vga_.reset();
+    if (glyphStrip_)
+        DeleteObject(glyphStrip_);
+    glyphStrip_ = nullptr;
+    if (faceName_ == L"Dos Chars")
+        return;
+    vga_ = loadVgaFont();
+    if (!vga_)
+        return;
+    glyphStrip_ = glyphStrip(*vga_);
+    scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
+    cell_ = {vga_->width * scale_, vga_->height * scale_};
+    faceName_ = L"default8x16.psf.gz";
 }
 
 int Memo::visibleRows() const {
@@ -117,28 +182,53 @@ void Memo::paint(HDC dc, const RECT& dirty) {
     GetClientRect(hwnd_, &client);
     const int columns = client.right / cell_.cx + 1;
     std::wstring glyphs;
+    std::string bytes; // the same cells as bytes, for the console font
     std::vector<INT> advances;
     VisualLine row = top_;
     for (int y = 0; y < client.bottom; y += cell_.cy) {
         if (y + cell_.cy > dirty.top && y < dirty.bottom) {
             glyphs.clear();
+            bytes.clear();
             Column col = 0;
             for (Position pos = row.start; pos < row.end && col < columns; ++pos) {
                 const std::uint8_t byte = document_.at(pos);
                 const Column next = textlayout::columnAfter(col, byte);
-                if (byte == '\t')
+                if (byte == '\t') {
                     glyphs.append(std::size_t(next - col), L' ');
-                else
+                    bytes.append(std::size_t(next - col), ' ');
+                } else {
                     glyphs += wchar_t(dosglyphs::toUnicode(byte));
+                    bytes += char(byte);
+                }
                 col = next;
             }
-            advances.assign(glyphs.size(), cell_.cx);
-            ExtTextOutW(dc, 0, y, 0, nullptr, glyphs.data(), UINT(glyphs.size()), advances.data());
+            if (vga_) {
+                drawRow(dc, y, bytes);
+            } else {
+                advances.assign(glyphs.size(), cell_.cx);
+                ExtTextOutW(dc, 0, y, 0, nullptr, glyphs.data(), UINT(glyphs.size()),
+                            advances.data());
+            }
         }
         if (!layout_.next(row))
             break;
     }
     SelectObject(dc, oldFont);
+}
+
+// Each cell a copy of its glyph from the strip, every font pixel a square of scale_ pixels.
+void Memo::drawRow(HDC dc, int y, const std::string& bytes) {
+    const HDC strip = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(strip, glyphStrip_);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int glyph = static_cast<unsigned char>(bytes[i]);
+        StretchBlt(dc, int(i) * cell_.cx, y, cell_.cx, cell_.cy, strip, glyph * vga_->width, 0,
+                   vga_->width, vga_->height, SRCCOPY);
+    }
+    SelectObject(strip, old);
+    DeleteDC(strip);
 }
 
 LRESULT CALLBACK Memo::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -154,6 +244,12 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(hwnd_, &ps);
         paint(dc, ps.rcPaint);
         EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        paint(reinterpret_cast<HDC>(wParam), client);
         return 0;
     }
     case WM_ERASEBKGND:

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "document.h"
+#include "psffont.h"
 #include "textlayout.h"
+
+#include <memory>
 
 #include <windows.h>
 
@@ -23,9 +26,12 @@ public:
     // Empties the document as an edit that Undo takes back.
     void clear();
 
-    // The face's cell in pixels and the name of the face drawn with.
+    // The face's cell in pixels and the name of the face drawn with: "Dos Chars" when it is
+    // installed, else the VGA console font beside the program (default8x16.psf.gz), drawn as
+    // its bitmaps with every font pixel a square of `scale` pixels, else an outline face.
     SIZE cellSize() const { return cell_; }
     const std::wstring& faceName() const { return faceName_; }
+    bool drawsBitmaps() const { return vga_ != nullptr; }
     // The visual line drawn on the top row.
     const VisualLine& topLine() const { return top_; }
 
@@ -34,6 +40,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void chooseFace(int pixelHeight);
     void paint(HDC dc, const RECT& dirty);
+    void drawRow(HDC dc, int y, const std::string& bytes);
     int visibleRows() const;
     void scrollRows(int rows);
 
@@ -42,6 +49,9 @@ private:
     TextLayout layout_{&document_};
     VisualLine top_;
     HFONT font_ = nullptr;
+    std::unique_ptr<psffont::BitmapFont> vga_;
+    HBITMAP glyphStrip_ = nullptr; // the 256 VGA glyphs side by side, one bit a pixel
+    int scale_ = 1;
     SIZE cell_{8, 16};
     std::wstring faceName_;
 };

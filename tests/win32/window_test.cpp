@@ -281,6 +281,41 @@ TEST(newEmptiesAndExitAsksNothing) {
     CHECK(form.handle() == nullptr);
 }
 
+TEST(editorDrawsTheVgaGlyphsOnTheCellGrid) {
+    TempFolder folder;
+    // A full block, a blank, and a TAB reaching column 8, where an underscore stands.
+    writeFile(folder / L"art.nfo", "\xdb \t_");
+    TForm1 form({(folder / L"art.nfo").wstring()});
+    const Memo& memo = *form.Memo1;
+    CHECK(memo.drawsBitmaps()); // the console font lies beside the test program
+    const SIZE cell = memo.cellSize();
+    CHECK_EQ(cell.cx, LONG(8));
+    CHECK_EQ(cell.cy, LONG(16));
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP target = CreateCompatibleBitmap(screen, 200, 40);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, target);
+    SendMessageW(memo.handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    const auto inked = [&](int col, int row) {
+        int count = 0;
+        for (int y = 0; y < cell.cy; ++y)
+            for (int x = 0; x < cell.cx; ++x)
+                count += GetPixel(dc, col * cell.cx + x, row * cell.cy + y) == RGB(0, 0, 0);
+        return count;
+    };
+    const int block = inked(0, 0), blank = inked(1, 0), tab = inked(5, 0), underscore = inked(8, 0);
+    const int nextRow = inked(0, 1);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    CHECK_EQ(block, 8 * 16);
+    CHECK_EQ(blank, 0);
+    CHECK_EQ(tab, 0);
+    CHECK(underscore > 0 && underscore < 16); // one row of the cell, at most two
+    CHECK_EQ(nextRow, 0);
+}
+
 int main(int argc, char** argv) {
     return wintest::run(argc, argv);
 }
