@@ -6,12 +6,14 @@
 #include "messagetexts.h"
 #include "scrivoraerror.h"
 #include "win32names.h"
+#include "winsettings.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
 std::filesystem::path CurrentFileName;
+TWindowSettings WindowSettings;
 
 namespace {
 
@@ -197,7 +199,9 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_CLOSE:
-        DestroyWindow(hwnd_);
+        // When the settings cannot be written, the error has been shown and the window stays.
+        if (dispatch([this] { FormClose(); }))
+            DestroyWindow(hwnd_);
         return 0;
     case WM_DESTROY:
         if (OnDestroy)
@@ -253,6 +257,47 @@ void TForm1::command(WORD id) {
 // Handlers
 
 void TForm1::FormCreate() {
+    LoadSettings();
+    OpenStartupDocument();
+}
+
+void TForm1::FormClose() {
+    SaveSettings();
+}
+
+// The run starts with a zero record; a whole one from the file places the window.
+void TForm1::LoadSettings() {
+    WindowSettings = {};
+    const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath());
+    if (!bytes)
+        return;
+    WindowSettings = decodeWindowSettings(*bytes);
+    const TWindowSettings& s = WindowSettings;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd_, &placement);
+    placement.rcNormalPosition = {s.Left, s.Top, s.Left + s.Width, s.Top + s.Height};
+    placement.showCmd = SW_HIDE;
+    SetWindowPlacement(hwnd_, &placement);
+    Maximized = s.Maximized == 1;
+}
+
+// Stores the window's normal bounds and state in the run's record and writes the file.
+void TForm1::SaveSettings() {
+    TWindowSettings& s = WindowSettings;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd_, &placement);
+    const RECT& r = placement.rcNormalPosition;
+    s.Left = std::int16_t(r.left);
+    s.Top = std::int16_t(r.top);
+    s.Width = std::int16_t(r.right - r.left);
+    s.Height = std::int16_t(r.bottom - r.top);
+    s.Maximized = IsZoomed(hwnd_) && !IsIconic(hwnd_) ? 1 : 0;
+    writeSettingsFile(settingsFilePath(), encodeWindowSettings(s));
+}
+
+void TForm1::OpenStartupDocument() {
     if (arguments_.empty())
         return;
     CurrentFileName = arguments_.front();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo.h"
+#include "settingsrecord.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,8 @@
 
 // The name of the document being edited; empty for a new one.
 extern std::filesystem::path CurrentFileName;
+// The one settings record of the run: filled by LoadSettings, rebuilt by SaveSettings.
+extern TWindowSettings WindowSettings;
 
 class TForm1 {
 public:
@@ -53,6 +56,8 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     HWND handle() const { return hwnd_; }
+    // Whether the window is to be shown maximized, as the settings had it.
+    bool Maximized = false;
     // Called when the window is gone (closed by Exit or by the user); the program ends its
     // message loop here.
     std::function<void()> OnDestroy;
@@ -76,6 +81,13 @@ public:
     void N8Click();
     void Vista1Click();
     void FormCreate();
+    void FormClose();
+    // The steps of FormCreate and FormClose: the settings record applied to the window and
+    // gathered from it (winsettings.h keeps its file), and the document named by the first
+    // argument. The font size and word wrap are kept as read.
+    void LoadSettings();
+    void SaveSettings();
+    void OpenStartupDocument();
     void OpenFile(const std::filesystem::path& path);
 
     // The one place where the window calls a handler: any error it lets through is shown in

@@ -13,7 +13,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
 
     TForm1 form(arguments);
     form.OnDestroy = [] { PostQuitMessage(0); };
-    ShowWindow(form.handle(), show);
+    ShowWindow(form.handle(), form.Maximized ? SW_SHOWMAXIMIZED : show);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (!form.translate(msg)) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program as a user meets it, under Wine on the X display: started with a file's
-# name, it saves the file with Ctrl+S byte for byte and closes on Alt+F4 without a question.
+# name, it saves the file with Ctrl+S byte for byte and closes on Alt+F4 without a question,
+# leaving its settings file beside it.
 # Usage: endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
 set -euo pipefail
 exe=$1 wine=$2
@@ -46,4 +47,6 @@ xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end on Alt+F4"
 pid=
+# The window's place was written beside the program as it closed: one 12-byte record.
+[ "$(stat -c %s "$dir/Scrivora.cfg" 2>/dev/null)" = 12 ] || fail "no settings file after Exit"
 echo "1 passed, 0 failed"

@@ -3,6 +3,7 @@
 // it reads and writes.
 #include "form1.h"
 #include "messagetexts.h"
+#include "winsettings.h"
 #include "wintest.h"
 
 #include <atomic>
@@ -83,6 +84,14 @@ std::function<void(HWND)> chooseFile(const fs::path& name) {
 
 void send(const TForm1& form, WORD command) {
     SendMessageW(form.handle(), WM_COMMAND, command, 0);
+}
+
+// Runs the window's messages until Exit has closed it.
+void exitAndWait(TForm1& form) {
+    send(form, TForm1::Exit1);
+    MSG msg;
+    for (int i = 0; form.handle() && i < 1000 && GetMessageW(&msg, nullptr, 0, 0) > 0; ++i)
+        DispatchMessageW(&msg);
 }
 
 // Presses a key with Ctrl held through the window's accelerators, as the message loop does.
@@ -273,10 +282,7 @@ TEST(newEmptiesAndExitAsksNothing) {
     CHECK_EQ(form.Memo1->document().length(), Position(0));
     CHECK(CurrentFileName.empty());
     DialogAnswerer none;
-    send(form, TForm1::Exit1);
-    MSG msg;
-    while (form.handle() && GetMessageW(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageW(&msg);
+    exitAndWait(form);
     CHECK(!none.finish());
     CHECK(form.handle() == nullptr);
 }
@@ -314,6 +320,53 @@ TEST(editorDrawsTheVgaGlyphsOnTheCellGrid) {
     CHECK_EQ(tab, 0);
     CHECK(underscore > 0 && underscore < 16); // one row of the cell, at most two
     CHECK_EQ(nextRow, 0);
+}
+
+TEST(settingsFileBesideTheProgram) {
+    const fs::path cfg = programFolder() / L"Scrivora.cfg";
+    fs::remove_all(cfg);
+    CHECK(settingsFilePath() == cfg); // the build folder takes new files
+    {
+        TForm1 form({});
+        SetWindowPos(form.handle(), nullptr, 100, 120, 640, 480, SWP_NOZORDER);
+        exitAndWait(form);
+        CHECK(form.handle() == nullptr);
+    }
+    TWindowSettings written{100, 120, 640, 480, 0, 0, 0, 0};
+    CHECK(readFile(cfg) == std::string(encodeWindowSettings(written).data(), 12));
+
+    // A record from an earlier run places the window; what this program does not change yet
+    // (the font size, word wrap, the twelfth byte) goes back as it was read.
+    const TWindowSettings earlier{50, 60, 500, 400, 14, 0, 1, 0x5A};
+    const WindowSettingsBytes bytes = encodeWindowSettings(earlier);
+    writeFile(cfg, std::string(bytes.data(), bytes.size()));
+    {
+        TForm1 form({});
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(form.handle(), &placement);
+        CHECK_EQ(placement.rcNormalPosition.left, LONG(50));
+        CHECK_EQ(placement.rcNormalPosition.bottom, LONG(460));
+        CHECK(!form.Maximized);
+        exitAndWait(form);
+    }
+    CHECK(readFile(cfg) == std::string(bytes.data(), bytes.size()));
+
+    // Where the file cannot be written, Exit shows why and the window stays.
+    fs::remove(cfg);
+    fs::create_directory(cfg);
+    {
+        TForm1 form({});
+        DialogAnswerer box;
+        send(form, TForm1::Exit1);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        CHECK(box.finish());
+        CHECK(box.text == L"Cannot create file " + cfg.wstring() + L".");
+        CHECK(form.handle() != nullptr);
+    }
+    fs::remove_all(cfg);
 }
 
 int main(int argc, char** argv) {
