@@ -95,30 +95,41 @@ TForm1::~TForm1() {
         DestroyAcceleratorTable(accelerators_);
 }
 
+HMENU TForm1::buildMenuBar() {
+    const HMENU file = buildMenu({{New1, L"New               \tCtrl+N"},
+                                  {Rpen1, L"Open...\tCtrl+O"},
+                                  {Save1, L"Save\tCtrl+S"},
+                                  {SaveAs1, L"Save As..."},
+                                  {0, nullptr},
+                                  {Print1, L"Print\tCtrl+P"},
+                                  {0, nullptr},
+                                  {Exit1, L"Exit"}});
+    const HMENU edit = buildMenu({{Undo1, L"Undo           \tCtrl+Z", false},
+                                  {0, nullptr},
+                                  {Cut1, L"Cut\tCtrl+X", false},
+                                  {Copy1, L"Copy\tCtrl+C", false},
+                                  {Paste1, L"Paste\tCtrl+V", false},
+                                  {Delete1, L"Delete\tDel", false},
+                                  {0, nullptr},
+                                  {SelectAll1, L"Select All\tCtrl+A"}});
+    const HMENU format =
+        buildMenu({{WordWrap1, L"Word Wrap"}, {0, nullptr}, {SetFontSize1, L"Font Size..."}});
+    const HMENU help =
+        buildMenu({{Changelog1, L"Changelog"}, {N8, L"About Scrivora"}, {Vista1, L"Vista"}});
+    const HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"File");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"Edit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(format), L"Format");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
+    return bar;
+}
+
 void TForm1::buildDesign() {
-    File1 = buildMenu({{New1, L"New               \tCtrl+N"},
-                       {Rpen1, L"Open...\tCtrl+O"},
-                       {Save1, L"Save\tCtrl+S"},
-                       {SaveAs1, L"Save As..."},
-                       {0, nullptr},
-                       {Print1, L"Print\tCtrl+P"},
-                       {0, nullptr},
-                       {Exit1, L"Exit"}});
-    Edit1 = buildMenu({{Undo1, L"Undo           \tCtrl+Z", false},
-                       {0, nullptr},
-                       {Cut1, L"Cut\tCtrl+X", false},
-                       {Copy1, L"Copy\tCtrl+C", false},
-                       {Paste1, L"Paste\tCtrl+V", false},
-                       {Delete1, L"Delete\tDel", false},
-                       {0, nullptr},
-                       {SelectAll1, L"Select All\tCtrl+A"}});
-    Format1 = buildMenu({{WordWrap1, L"Word Wrap"}, {0, nullptr}, {SetFontSize1, L"Font Size..."}});
-    About1 = buildMenu({{Changelog1, L"Changelog"}, {N8, L"About Scrivora"}, {Vista1, L"Vista"}});
-    MainMenu = CreateMenu();
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), L"File");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Edit1), L"Edit");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Format1), L"Format");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(About1), L"Help");
+    MainMenu = buildMenuBar();
+    File1 = GetSubMenu(MainMenu, 0);
+    Edit1 = GetSubMenu(MainMenu, 1);
+    Format1 = GetSubMenu(MainMenu, 2);
+    About1 = GetSubMenu(MainMenu, 3);
     PopupMenu1 = buildMenu({{Undo2, L"Undo", false},
                             {0, nullptr},
                             {Cut2, L"Cut", false},

@@ -62,6 +62,10 @@ public:
     // message loop here.
     std::function<void()> OnDestroy;
     HACCEL accelerators() const { return accelerators_; }
+    // The menu bar with its four menus, as the window has it (also for the start-up
+    // benchmark's bare window).
+    static HMENU buildMenuBar();
+
     // The window's message loop step: the accelerators first.
     bool translate(MSG& msg) const { return TranslateAcceleratorW(hwnd_, accelerators_, &msg); }
 
