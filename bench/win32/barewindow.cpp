@@ -1,5 +1,5 @@
-// The start-up benchmark's baseline: a bare Win32 window with the program's menu bar and
-// nothing else, started and shown the way Scrivora.exe is.
+// The start-up benchmark's baseline: a bare Win32 window with the program's menu bar and icon
+// and nothing else, started and shown the way Scrivora.exe is.
 #include "form1.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
@@ -13,6 +13,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     };
     wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"MAINICON"); // the same icon, from the same resources
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"BareWindow";

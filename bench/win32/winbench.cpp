@@ -45,8 +45,32 @@ double startOnce(const std::wstring& exe, const std::wstring& argument) {
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi))
         return -1;
+    // Idle once its window is up, and then its window answers: a message sent to it returns
+    // only when its message loop runs, after the first frame was painted.
     WaitForInputIdle(pi.hProcess, 60000);
-    const double ms = msSince(start);
+    struct Found {
+        DWORD pid;
+        HWND hwnd;
+    } found{pi.dwProcessId, nullptr};
+    for (int i = 0; i < 6000 && !found.hwnd; ++i) {
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid != f->pid || !IsWindowVisible(w))
+                    return TRUE;
+                f->hwnd = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (!found.hwnd)
+            Sleep(1);
+    }
+    DWORD_PTR ignored = 0;
+    if (found.hwnd)
+        SendMessageTimeoutW(found.hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &ignored);
+    const double ms = found.hwnd ? msSince(start) : -1;
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
@@ -93,9 +117,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     startOnce(bare, L""); // the first start of any program loads Wine's own parts
     std::vector<double> scrivoraMs, bareMs;
-    for (int i = 0; i < 7; ++i) {
-        bareMs.push_back(startOnce(bare, L"\"" + small.wstring() + L"\""));
-        scrivoraMs.push_back(startOnce(scrivora, L"\"" + small.wstring() + L"\""));
+    const std::wstring argument = L"\"" + small.wstring() + L"\"";
+    for (int i = 0; i < 8; ++i) { // in turns, each first as often
+        if (i % 2) {
+            bareMs.push_back(startOnce(bare, argument));
+            scrivoraMs.push_back(startOnce(scrivora, argument));
+        } else {
+            scrivoraMs.push_back(startOnce(scrivora, argument));
+            bareMs.push_back(startOnce(bare, argument));
+        }
     }
     const double s = median(scrivoraMs), b = median(bareMs);
     std::printf("win32_startup_ms: %.1f\nwin32_bare_startup_ms: %.1f\n", s, b);

@@ -80,8 +80,8 @@ HBITMAP glyphStrip(const psffont::BitmapFont& font) {
 
 Memo::Memo(HWND parent, int id) {
     registerClass();
-    hwnd_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL,
-                            0, 0, 100, 100, parent, reinterpret_cast<HMENU>(INT_PTR(id)),
+    hwnd_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                            100, parent, reinterpret_cast<HMENU>(INT_PTR(id)),
                             GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));
@@ -155,12 +155,6 @@ void Memo::chooseFace(int pixelHeight) {
     scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
     cell_ = {vga_->width * scale_, vga_->height * scale_};
     faceName_ = L"default8x16.psf.gz";
-}
-
-int Memo::visibleRows() const {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    return std::max<int>(1, (client.bottom + cell_.cy - 1) / cell_.cy);
 }
 
 void Memo::scrollRows(int rows) {
@@ -256,24 +250,6 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1; // painted whole in WM_PAINT
     case WM_MOUSEWHEEL:
         scrollRows(-GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
-        return 0;
-    case WM_VSCROLL:
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            scrollRows(-1);
-            break;
-        case SB_LINEDOWN:
-            scrollRows(1);
-            break;
-        case SB_PAGEUP:
-            scrollRows(-visibleRows() + 1);
-            break;
-        case SB_PAGEDOWN:
-            scrollRows(visibleRows() - 1);
-            break;
-        default:
-            break;
-        }
         return 0;
     case WM_NCDESTROY: {
         const HWND hwnd = hwnd_;

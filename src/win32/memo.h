@@ -41,7 +41,6 @@ private:
     void chooseFace(int pixelHeight);
     void paint(HDC dc, const RECT& dirty);
     void drawRow(HDC dc, int y, const std::string& bytes);
-    int visibleRows() const;
     void scrollRows(int rows);
 
     HWND hwnd_ = nullptr;
