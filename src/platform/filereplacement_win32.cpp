@@ -76,9 +76,9 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, std::uint64_
         // The new file gets its whole size at once, so a full disk shows before any write.
         LARGE_INTEGER end;
         end.QuadPart = LONGLONG(size);
-        if (size > 0 && (!SetFilePointerEx(created, end, nullptr, FILE_BEGIN) ||
-                         !SetEndOfFile(created) ||
-                         !SetFilePointerEx(created, LARGE_INTEGER{}, nullptr, FILE_BEGIN)))
+        if (size > 0 &&
+            (!SetFilePointerEx(created, end, nullptr, FILE_BEGIN) || !SetEndOfFile(created) ||
+             !SetFilePointerEx(created, LARGE_INTEGER{}, nullptr, FILE_BEGIN)))
             fail(GetLastError());
         return;
     }
@@ -110,10 +110,9 @@ void FileReplacement::fail(unsigned long error) {
 
 std::string FileReplacement::reason() const {
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, DWORD(error_), 0, reinterpret_cast<char*>(&text), 0,
-                                   nullptr);
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, DWORD(error_), 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string result = n && text ? std::string(text, n) : "Error " + std::to_string(error_);
     if (text)
         LocalFree(text);

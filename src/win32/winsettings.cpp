@@ -79,7 +79,7 @@ std::optional<WindowSettingsBytes> readSettingsFile(const fs::path& path) {
 void writeSettingsFile(const fs::path& path, const WindowSettingsBytes& bytes) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored); // a failure shows in the write
-    FileReplacement file(path);
+    FileReplacement file(path, WindowSettingsSize);
     if (!file.isOpen() || !file.write(bytes.data(), bytes.size()) || !file.commit())
         throw ScrivoraError("Cannot create file " + utf8Name(path));
 }
