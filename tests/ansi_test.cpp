@@ -201,6 +201,12 @@ void AnsiTest::interpreter_data() {
         << 2;
     QTest::newRow("intermediate bytes belong to the sequence")
         << esc + "1 qA" << 80 << false << "0,0=A/7/0@5" << 1 << 0 << 1;
+    // ':' is a parameter byte: it was taken for a byte breaking the sequence, and the rest of
+    // the sequence was drawn as text.
+    QTest::newRow("colon sub-parameters belong to the sequence")
+        << esc + "12:34;5HZ" << 80 << false << "11,4=Z/7/0@10" << 12 << 11 << 5;
+    QTest::newRow("colour with colon sub-parameters is skipped, the rest applies")
+        << esc + "38:2::255:0:0;1;44mA" << 80 << false << "0,0=A/15/4@21" << 1 << 0 << 1;
     QTest::newRow("thousands of digits saturate")
         << esc + QByteArray(5000, '9') + "BA" << 80 << false
         << QString("%1,0=A/7/0@5003").arg(kLastRow80) << kLastRow80 + 1 << kLastRow80 << 1;

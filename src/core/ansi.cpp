@@ -109,7 +109,8 @@ bool Interpreter::sameState(const Interpreter& o) const {
            savedRow_ == o.savedRow_ && savedColumn_ == o.savedColumn_ && fg_ == o.fg_ &&
            bg_ == o.bg_ && bold_ == o.bold_ && blink_ == o.blink_ && reverse_ == o.reverse_ &&
            ended_ == o.ended_ && mode_ == o.mode_ && privateSequence_ == o.privateSequence_ &&
-           paramCount_ == o.paramCount_ && std::equal(params_, params_ + kMaxParams, o.params_);
+           subParameter_ == o.subParameter_ && paramCount_ == o.paramCount_ &&
+           std::equal(params_, params_ + kMaxParams, o.params_);
 }
 
 void Interpreter::lineFeed() {
@@ -288,6 +289,7 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
             if (b == '[') {
                 mode_ = Mode::Sequence;
                 privateSequence_ = false;
+                subParameter_ = false;
                 paramCount_ = 0;
                 std::fill(params_, params_ + kMaxParams, 0);
             } else {
@@ -297,13 +299,19 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
             break;
         case Mode::Sequence:
             if (b >= '0' && b <= '9') {
+                if (subParameter_)
+                    break;
                 if (paramCount_ == 0)
                     paramCount_ = 1;
                 if (paramCount_ <= kMaxParams) {
                     int& v = params_[paramCount_ - 1];
                     v = std::min(v * 10 + (b - '0'), kMaxParam);
                 }
+            } else if (b == ':') {
+                subParameter_ = true;
+                paramCount_ = std::max(paramCount_, 1);
             } else if (b == ';') {
+                subParameter_ = false;
                 paramCount_ = std::min(std::max(paramCount_, 1) + 1, kMaxParams + 1);
             } else if (b >= 0x3C && b <= 0x3F) {
                 privateSequence_ = true;

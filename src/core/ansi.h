@@ -9,7 +9,9 @@
 // A B C D, H and f, save and restore s u, erase J and K, and PabloDraw's 24-bit colours
 // ESC[0;R;G;Bt (background) and ESC[1;R;G;Bt (foreground). Anything else is skipped: an ESC
 // not followed by '[' is dropped, a sequence broken by a byte that cannot belong to it is
-// dropped and that byte is read afresh, unknown final bytes do nothing.
+// dropped and that byte is read afresh, unknown final bytes do nothing. A ':' inside a
+// parameter starts sub-parameters (another terminal's 38:5:n colours): they are skipped, the
+// parameter keeps the value before them.
 //
 // Bounds, whatever the input: a parameter saturates at 999999, only the first 16 parameters of
 // a sequence are kept, the width is held to 1..kMaxWidth, and the screen has at most
@@ -140,6 +142,7 @@ private:
     bool ended_ = false;
     Mode mode_ = Mode::Text;
     bool privateSequence_ = false; // a byte 0x3C..0x3F among the parameters
+    bool subParameter_ = false;    // after ':' in a parameter: its digits are not kept
     int paramCount_ = 0;           // parameters begun (up to kMaxParams kept)
     int params_[kMaxParams] = {};
 };

@@ -93,3 +93,46 @@ write("clipboardtext", "surrogates", b"\x00" + "\ud83d\ude00\ud800x\udc00\r\n".e
 for i in range(6):
     write("lineindex", f"script-{i}", bytes(rng.randrange(256) for _ in range(64 + 96 * i)))
 write("lineindex", "line-breaks", (b"\r\n\r\x0a" * 40) + bytes(range(256)))
+
+
+# ANSI art: a header (width, flags, split point, edit point and size, checkpoint spacing; see
+# ansi_fuzz.cpp), then the art.
+def ansi_seed(art, width=80, flags=0, split=0, edit_at=0, edit=0x31, source=0, spacing=7):
+    return struct.pack("<HBHHBBB", width - 1, flags, split, edit_at, edit, source, spacing) + art
+
+
+def sauce_record(title=b"Seed", width=80, rows=25, comments=0, flags=0, data_type=1, file_type=1):
+    r = b"SAUCE00" + title.ljust(35) + b"Author".ljust(20) + b"Group".ljust(20) + b"20260101"
+    r += struct.pack("<IBBHHHHBB", 0, data_type, file_type, width, rows, 0, 0, comments, flags)
+    return r + b"IBM VGA".ljust(22, b"\0")
+
+
+def comment_block(lines):
+    return b"COMNT" + b"".join(line.ljust(64) for line in lines)
+
+
+esc = b"\x1b["
+write("ansi", "sgr", ansi_seed(esc + b"0;1;31;44mRED" + esc + b"5;7mX" + esc + b"22;25;27;39;49mY\r\n"))
+write("ansi", "cursor-moves", ansi_seed(esc + b"5;10HA" + esc + b"2AB" + esc + b"3BC" + esc + b"4CD"
+                                        + esc + b"9DE" + esc + b"sF" + esc + b"20;1fG" + esc + b"uH"
+                                        + esc + b"1KI" + esc + b"0JJ" + esc + b"2JK", split=9, edit_at=12))
+write("ansi", "rgb-colours", ansi_seed(esc + b"1;255;128;0tA" + esc + b"0;10;20;30tB" + esc + b"1;999;0;0tC",
+                                       width=40, flags=2, split=5))
+write("ansi", "truncated-sequence", ansi_seed(b"AB\tC" + esc, split=5, edit_at=4))
+write("ansi", "many-digits", ansi_seed(esc + b"1" * 5000 + b";" + b"9" * 3000 + b"HZ" + esc + b";" * 40 + b"m*",
+                                       split=2500))
+write("ansi", "private-and-broken", ansi_seed(esc + b"?7hA" + esc + b"12\x01B\x1bXC" + esc + b"!pD"))
+write("ansi", "wrap-narrow", ansi_seed(b"ABCDEFG\r\nHI" + esc + b"99C*" + esc + b"999;999H#", width=3, split=4))
+write("ansi", "wide", ansi_seed(esc + b"1;4096H" + b"x" * 10 + b"\n" * 20 + b"y", width=4096, flags=3))
+write("ansi", "sub-ends", ansi_seed(b"A\x1aB" + esc + b"2J", edit_at=1, edit=0x01))
+write("ansi", "with-sauce", ansi_seed(esc + b"5;41mB\x1a" + comment_block([b"one"]) + sauce_record(width=40, comments=1, flags=1),
+                                      flags=2, edit_at=8, split=8))
+
+art = esc + b"31mART\x1a"
+write("sauce", "plain", art + sauce_record())
+write("sauce", "comments", art + comment_block([b"first", b"second line"]) + sauce_record(comments=2))
+write("sauce", "count-lies", art + comment_block([b"one"]) + sauce_record(comments=200))
+write("sauce", "count-past-start", comment_block([b"x"]) + sauce_record(comments=9))
+write("sauce", "record-only", sauce_record(title=b"\xb0\xb1\xb2" * 12, width=65535, flags=7))
+write("sauce", "wrong-version", art + b"SAUCE01" + sauce_record()[7:])
+write("sauce", "short", b"SAUCE00" + bytes(40))
