@@ -95,7 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t erase = std::min<std::size_t>(data[7] & 15, n - editAt);
     const std::size_t from = std::size_t(data[8]) * 7 % (n + 1);
     const std::string insert(art.substr(from, std::size_t(data[7] >> 4)));
+    // Checkpoints 1 to 64 bytes apart, with the picture's own bound on their memory or with
+    // 4 KiB, 128 KiB or 4 MiB, so that it stops making them part of the way. (A checkpoint
+    // copies the row table: after a jump to a far row that is megabytes, and the full bound
+    // on every input makes the fuzzing several times slower.)
     const Position spacing = 1 + data[9] % 64;
+    const int budget = data[9] >> 6;
+    const std::int64_t checkpointBytes =
+        budget == 3 ? ansi::Picture::Limits{}.checkpointBytes : std::int64_t(4096) << (5 * budget);
 
     // One piece. The art ends where libFuzzer's buffer ends, so a read past it shows.
     const ansi::Options options{width, ice};
@@ -117,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the SAUCE record too, so it is compared with the whole-file reading.
     Document doc;
     doc.insert(0, art);
-    ansi::Picture picture({spacing, std::int64_t(1) << 30});
+    ansi::Picture picture({spacing, checkpointBytes});
     picture.sync(doc);
     picture.advance(doc, Position(split));
     if (data[2] & 2) {
