@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QDirIterator>
 #include <QMap>
 #include <QProcess>
 #include <QRect>
@@ -365,8 +366,13 @@ void WindowBinaryTest::userWithoutWriteAccessToTheProgramsFolder() {
                  expectedFiles);
         if (!beside.isNull())
             QCOMPARE(readBytes(besideFile), beside);
-        if (file.isNull())
-            QVERIFY(!QFileInfo::exists(home.filePath("config")));
+        // Writing the file beside the program in place keeps a copy of its old bytes in the
+        // per-user folder until the new ones are on disk: nothing may be left there after.
+        if (file.isNull()) {
+            QDirIterator left(home.filePath("config"), QDir::Files | QDir::Hidden,
+                              QDirIterator::Subdirectories);
+            QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+        }
     }
 }
 
@@ -400,9 +406,12 @@ void WindowBinaryTest::storedPlaceOnTheScreen() {
     if (!windowManager && bareDisplay.isEmpty()) {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("needs Xvfb for a display without a window manager");
-        // The server writes its display number on standard output once it takes clients.
+        // The server writes its display number on standard output once it takes clients; it
+        // must not reset when the last client leaves, or the next row's program finds no
+        // server for a moment.
         bareServer.start(QStringLiteral("Xvfb"),
-                         {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+                         {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset"});
         QVERIFY(bareServer.waitForStarted());
         for (int i = 0; i < 300 && !bareServer.canReadLine(); ++i)
             bareServer.waitForReadyRead(100);
