@@ -86,7 +86,7 @@ Memo::Memo(HWND parent, int id) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));
     chooseFace(16);
-    top_ = layout_.first();
+    top_ = core_.layout().first();
 }
 
 Memo::~Memo() {
@@ -99,17 +99,14 @@ Memo::~Memo() {
 }
 
 void Memo::setDocument(Document document) {
-    document_ = std::move(document);
-    layout_.setDocument(&document_);
-    top_ = layout_.first();
+    core_.replaceDocument(std::move(document));
+    top_ = core_.layout().first();
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Memo::clear() {
-    const std::uint64_t before = document_.revision();
-    const Change change = document_.erase(0, document_.length());
-    layout_.noteEdit(change, before);
-    top_ = layout_.first();
+    core_.clear();
+    top_ = core_.layout().first();
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -158,9 +155,10 @@ void Memo::chooseFace(int pixelHeight) {
 }
 
 void Memo::scrollRows(int rows) {
-    for (; rows > 0 && layout_.next(top_); --rows) {
+    const TextLayout& layout = core_.layout();
+    for (; rows > 0 && layout.next(top_); --rows) {
     }
-    for (; rows < 0 && layout_.prev(top_); ++rows) {
+    for (; rows < 0 && layout.prev(top_); ++rows) {
     }
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -178,6 +176,8 @@ void Memo::paint(HDC dc, const RECT& dirty) {
     std::wstring glyphs;
     std::string bytes; // the same cells as bytes, for the console font
     std::vector<INT> advances;
+    const TextLayout& layout = core_.layout();
+    const Document& document = core_.document();
     VisualLine row = top_;
     for (int y = 0; y < client.bottom; y += cell_.cy) {
         if (y + cell_.cy > dirty.top && y < dirty.bottom) {
@@ -185,7 +185,7 @@ void Memo::paint(HDC dc, const RECT& dirty) {
             bytes.clear();
             Column col = 0;
             for (Position pos = row.start; pos < row.end && col < columns; ++pos) {
-                const std::uint8_t byte = document_.at(pos);
+                const std::uint8_t byte = document.at(pos);
                 const Column next = textlayout::columnAfter(col, byte);
                 if (byte == '\t') {
                     glyphs.append(std::size_t(next - col), L' ');
@@ -204,7 +204,7 @@ void Memo::paint(HDC dc, const RECT& dirty) {
                             advances.data());
             }
         }
-        if (!layout_.next(row))
+        if (!layout.next(row))
             break;
     }
     SelectObject(dc, oldFont);

@@ -3,9 +3,8 @@
 // layout; what a key means to the editor comes from the core.
 #pragma once
 
-#include "document.h"
+#include "editorcore.h"
 #include "psffont.h"
-#include "textlayout.h"
 
 #include <memory>
 
@@ -20,7 +19,10 @@ public:
     Memo& operator=(const Memo&) = delete;
 
     HWND handle() const { return hwnd_; }
-    const Document& document() const { return document_; }
+    // What the editor does (caret, selection, typing, undo) and the document it edits.
+    EditorCore& core() { return core_; }
+    const EditorCore& core() const { return core_; }
+    const Document& document() const { return core_.document(); }
     // Puts `document` in place of the one shown, scrolled to its start.
     void setDocument(Document document);
     // Empties the document as an edit that Undo takes back.
@@ -44,8 +46,7 @@ private:
     void scrollRows(int rows);
 
     HWND hwnd_ = nullptr;
-    Document document_;
-    TextLayout layout_{&document_};
+    EditorCore core_;
     VisualLine top_;
     HFONT font_ = nullptr;
     std::unique_ptr<psffont::BitmapFont> vga_;
