@@ -728,7 +728,7 @@ void TForm1::SetFontSize1Click() {
                               QLineEdit::Normal, current, &ok);
     if (!ok)
         text = current; // Cancel gives back the default text, so the size is set to itself
-    Memo->setFontPointSize(StrToInt(text));
+    Memo->setFontPointSize(StrToInt(text.toStdU16String()));
 }
 
 void TForm1::Changelog1Click() {

@@ -108,11 +108,11 @@ void FormatTest::strToInt() {
     QFETCH(QString, text);
     QFETCH(QVariant, value);
     if (value.isValid()) {
-        QCOMPARE(StrToInt(text), value.toInt());
+        QCOMPARE(StrToInt(text.toStdU16String()), value.toInt());
         return;
     }
     try {
-        const int got = StrToInt(text);
+        const int got = StrToInt(text.toStdU16String());
         QFAIL(qPrintable(QStringLiteral("accepted as %1").arg(got)));
     } catch (const ScrivoraError& e) {
         QCOMPARE(QString::fromStdString(e.what()),

@@ -41,7 +41,10 @@ inline std::string cannotCreateFile(std::string_view name) {
 inline constexpr char FailedToLoad[] = "Failed to Load Stream";
 inline constexpr char FailedToSave[] = "Failed to Save Stream";
 inline std::string notAnInteger(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    std::string message = "'"; // appended, not prepended: GCC 12 warns on the insert wrongly
+    message += text;
+    message += "' is not a valid integer value";
+    return message;
 }
 inline constexpr char NoDefaultPrinter[] = "There is no default printer currently selected";
 inline constexpr char CannotStartPrinting[] = "Cannot start printing";

@@ -12,6 +12,7 @@
 #include "documentfile.h"
 #include "documentprinter.h"
 #include "dostextedit_p.h"
+#include "fontsize.h"
 #include "nativepath.h"
 
 #include <QApplication>
@@ -259,28 +260,12 @@ void DosTextEdit::setFontPointSize(int points) {
     d->applyFont();
 }
 
-// Each step goes to the nearest size in its direction whose cell differs: one point with an
-// outline font, the next whole multiple with the VGA face, whose blocks only grow by whole
-// pixels. Where no size within 1 to 255 differs, a step is one point.
+// Each step to the nearest size whose cell differs (fontsize.h).
 void DosTextEdit::zoom(int steps) {
-    const int direction = steps < 0 ? -1 : 1;
-    qint64 points = fontPointSize();
-    for (int i = 0; i < std::abs(steps); ++i) {
-        const int plain = int(std::clamp<qint64>(points + direction, 1, 255));
-        if (points < 1 || points > 255) { // a size set from outside the range comes into it
-            points = plain;
-            continue;
-        }
-        const glyphpainter::CellMetrics now = d->font.cellFor(int(points));
-        int next = plain;
-        for (; next >= 1 && next <= 255; next += direction) {
-            const glyphpainter::CellMetrics c = d->font.cellFor(next);
-            if (c.width != now.width || c.height != now.height)
-                break;
-        }
-        points = next >= 1 && next <= 255 ? next : plain;
-    }
-    setFontPointSize(int(points));
+    setFontPointSize(fontsize::zoomed(fontPointSize(), steps, [this](int points) {
+        const glyphpainter::CellMetrics c = d->font.cellFor(points);
+        return std::pair(c.width, c.height);
+    }));
 }
 
 QFont DosTextEdit::textFont() const {

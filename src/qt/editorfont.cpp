@@ -1,22 +1,14 @@
 #include "editorfont.h"
 
+#include "fontsize.h"
+
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Font sizes drawn: any point size set is kept, but drawing stays within these pixel sizes.
-constexpr int kMinPixelSize = 4;
-constexpr int kMaxPixelSize = 128;
-
-} // namespace
-
 int EditorFont::pixelSize(int points, double dpi) {
-    const double px =
-        std::clamp(double(points) * dpi / 72.0, double(kMinPixelSize), double(kMaxPixelSize));
-    return int(std::lround(px));
+    return fontsize::pixelSize(points, dpi);
 }
 
 double EditorFont::dpi() const {
