@@ -3,12 +3,16 @@
 #include "form1.h"
 
 #include "documentfile.h"
+#include "editmenu.h"
+#include "inputdialog.h"
 #include "messagetexts.h"
 #include "scrivoraerror.h"
+#include "strtoint.h"
 #include "win32names.h"
 #include "winsettings.h"
 
 #include <commdlg.h>
+#include <cstring>
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -151,6 +155,8 @@ void TForm1::buildDesign() {
     hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora", WS_OVERLAPPEDWINDOW, 275,
                             243, 800, 600, nullptr, MainMenu, GetModuleHandleW(nullptr), this);
     Memo1 = std::make_unique<Memo>(hwnd_, kMemoId);
+    Memo1->OnChange = [this] { MemoChange(); };
+    Memo1->OnSelectionChange = [this] { MemoSelectionChange(); };
     RECT client{};
     GetClientRect(hwnd_, &client);
     MoveWindow(Memo1->handle(), 0, 0, client.right, client.bottom, FALSE);
@@ -189,6 +195,10 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_SETFOCUS:
+        if (Memo1)
+            SetFocus(Memo1->handle()); // the keyboard goes to the editor
+        return 0;
     case WM_SIZE:
         if (Memo1)
             MoveWindow(Memo1->handle(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
@@ -258,6 +268,25 @@ void TForm1::command(WORD id) {
     case Vista1:
         handler = &TForm1::Vista1Click;
         break;
+    // Edit and Format entries; the context menu's call the same handlers.
+    case Undo1:
+    case Undo2:
+        handler = &TForm1::Undo1Click;
+        break;
+    case Delete1:
+    case Delete2:
+        handler = &TForm1::Delete1Click;
+        break;
+    case SelectAll1:
+    case SelectAll2:
+        handler = &TForm1::SelectAll1Click;
+        break;
+    case WordWrap1:
+        handler = &TForm1::WordWrap1Click;
+        break;
+    case SetFontSize1:
+        handler = &TForm1::SetFontSize1Click;
+        break;
     default:
         return;
     }
@@ -291,6 +320,9 @@ void TForm1::LoadSettings() {
     placement.showCmd = SW_HIDE;
     SetWindowPlacement(hwnd_, &placement);
     Maximized = s.Maximized == 1;
+    Memo1->setFontPointSize(s.FontSize);
+    Memo1->setWordWrap(s.WordWrap != 0);
+    CheckMenuItem(Format1, WordWrap1, Memo1->wordWrap() ? MF_CHECKED : MF_UNCHECKED);
 }
 
 // Stores the window's normal bounds and state in the run's record and writes the file.
@@ -305,6 +337,8 @@ void TForm1::SaveSettings() {
     s.Width = std::int16_t(r.right - r.left);
     s.Height = std::int16_t(r.bottom - r.top);
     s.Maximized = IsZoomed(hwnd_) && !IsIconic(hwnd_) ? 1 : 0;
+    s.FontSize = std::uint8_t(Memo1->fontPointSize());
+    s.WordWrap = Memo1->wordWrap() ? 1 : 0;
     writeSettingsFile(settingsFilePath(), encodeWindowSettings(s));
 }
 
@@ -387,4 +421,144 @@ void TForm1::N8Click() {
 
 void TForm1::Vista1Click() {
     ShowInformation(hwnd_, fromLatin1(messagetexts::Vista));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit commands and menu state
+
+namespace {
+
+// The Edit entries' states, as the main menu shows them (the context menu follows it).
+editmenu::Entries editEntries(const TForm1& form) {
+    const auto on = [&](WORD id) {
+        return !(GetMenuState(form.Edit1, id, MF_BYCOMMAND) & MF_GRAYED);
+    };
+    return {on(TForm1::Undo1), on(TForm1::Cut1), on(TForm1::Copy1), on(TForm1::Paste1),
+            on(TForm1::Delete1)};
+}
+
+// Sets both menus' Edit entries from `e`.
+void setEditEntries(TForm1& form, const editmenu::Entries& e) {
+    const std::pair<WORD, bool> entries[] = {
+        {TForm1::Undo1, e.undo},   {TForm1::Undo2, e.undo},   {TForm1::Cut1, e.cut},
+        {TForm1::Cut2, e.cut},     {TForm1::Copy1, e.copy},   {TForm1::Copy2, e.copy},
+        {TForm1::Paste1, e.paste}, {TForm1::Paste2, e.paste}, {TForm1::Delete1, e.del},
+        {TForm1::Delete2, e.del},
+    };
+    for (const auto& [id, on] : entries)
+        EnableMenuItem(id >= TForm1::Undo2 ? form.PopupMenu1 : form.Edit1, id,
+                       MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+// Applies one of editmenu's rules to the window's Edit entries.
+template <class Rule> void applyEditRule(TForm1& form, Rule rule) {
+    editmenu::Entries e = editEntries(form);
+    rule(e);
+    setEditEntries(form, e);
+}
+
+// The clipboard's plain text, for Delete's stash: what it held before, given back afterwards.
+class ClipboardStash {
+public:
+    explicit ClipboardStash(HWND owner) : owner_(owner) {}
+    void clear() { text_.clear(); }
+    // The clipboard's text, when it holds any.
+    void paste() {
+        if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner_))
+            return;
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT))
+            if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text_.assign(text, wcsnlen(text, GlobalSize(data) / sizeof(wchar_t)));
+                GlobalUnlock(data);
+            }
+        CloseClipboard();
+    }
+    void selectAll() {}
+    // Puts the text back as plain text; with none, the clipboard stays as it is.
+    void copy() const {
+        if (text_.empty() || !OpenClipboard(owner_))
+            return;
+        const std::size_t bytes = (text_.size() + 1) * sizeof(wchar_t);
+        if (const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            std::memcpy(GlobalLock(data), text_.c_str(), bytes);
+            GlobalUnlock(data);
+            EmptyClipboard();
+            if (!SetClipboardData(CF_UNICODETEXT, data))
+                GlobalFree(data);
+        }
+        CloseClipboard();
+    }
+
+private:
+    HWND owner_;
+    std::wstring text_;
+};
+
+} // namespace
+
+bool TForm1::translate(MSG& msg) const {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+        ACCEL keys[32];
+        const int count = CopyAcceleratorTableW(accelerators_, keys, int(std::size(keys)));
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0,
+                   alt = GetKeyState(VK_MENU) < 0;
+        for (int i = 0; i < count; ++i) {
+            const ACCEL& k = keys[i];
+            if (k.key != msg.wParam || bool(k.fVirt & FCONTROL) != ctrl ||
+                bool(k.fVirt & FSHIFT) != shift || bool(k.fVirt & FALT) != alt)
+                continue;
+            for (HMENU menu : {File1, Edit1})
+                if (UINT state = GetMenuState(menu, k.cmd, MF_BYCOMMAND);
+                    state != UINT(-1) && (state & MF_GRAYED))
+                    return false;
+        }
+    }
+    return TranslateAcceleratorW(hwnd_, accelerators_, &msg);
+}
+
+void TForm1::Undo1Click() {
+    Memo1->core().undo();
+}
+
+// Delete takes the selection away through the clipboard and gives the clipboard its earlier
+// text back, as plain text; when it held no text, it keeps the deleted text.
+void TForm1::Delete1Click() {
+    ClipboardStash stash(hwnd_);
+    struct Editor {
+        HWND window;
+        void cut() { SendMessageW(window, WM_COMMAND, Cut1, 0); } // the Cut entry's own way
+    } editor{hwnd_};
+    editmenu::deleteThroughClipboard(stash, editor);
+}
+
+void TForm1::SelectAll1Click() {
+    Memo1->core().selectAll();
+}
+
+void TForm1::MemoChange() {
+    applyEditRule(*this, editmenu::textChanged);
+}
+
+void TForm1::MemoSelectionChange() {
+    const bool selected = Memo1->core().hasSelection();
+    applyEditRule(*this, [&](editmenu::Entries& e) { editmenu::selectionChanged(e, selected); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format commands
+
+void TForm1::WordWrap1Click() {
+    Memo1->setWordWrap(!Memo1->wordWrap());
+    CheckMenuItem(Format1, WordWrap1, Memo1->wordWrap() ? MF_CHECKED : MF_UNCHECKED);
+}
+
+// Cancel leaves the size as it was; the text entered is converted as the Qt program converts
+// it, and one that is no number shows the error box.
+void TForm1::SetFontSize1Click() {
+    const std::wstring current = std::to_wstring(Memo1->fontPointSize());
+    std::wstring text = current;
+    if (!InputQuery(hwnd_, L"Font Size...", L"Size (pt)", text))
+        text = current;
+    Memo1->setFontPointSize(
+        StrToInt(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
 }

@@ -66,8 +66,9 @@ public:
     // benchmark's bare window).
     static HMENU buildMenuBar();
 
-    // The window's message loop step: the accelerators first.
-    bool translate(MSG& msg) const { return TranslateAcceleratorW(hwnd_, accelerators_, &msg); }
+    // The window's message loop step: the accelerators first, those of entries that are off
+    // excepted, so that their keys reach the editor (Del deletes a character, Ctrl+Z undoes).
+    bool translate(MSG& msg) const;
 
     // --- Components
     std::unique_ptr<Memo> Memo1; // the editor
@@ -85,6 +86,14 @@ public:
     void N8Click();
     void Vista1Click();
     void FormCreate();
+    // --- Edit and Format handlers, and the Edit entries kept from the editor's changes
+    void Undo1Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void WordWrap1Click();
+    void SetFontSize1Click();
+    void MemoChange();
+    void MemoSelectionChange();
     void FormClose();
     // The steps of FormCreate and FormClose: the settings record applied to the window and
     // gathered from it (winsettings.h keeps its file), and the document named by the first

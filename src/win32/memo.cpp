@@ -1,18 +1,53 @@
-// The control paints backgrounds first and then each visible row's glyphs in one
-// ExtTextOutW call whose advances are all one cell wide, so a face's own widths never shift
-// the grid. A TAB fills its cells with blanks; line terminators take none.
+// The control paints each visible row's background (the selection's cells in the system's
+// highlight colour) and then its glyphs, in runs drawn by ExtTextOutW with advances all one
+// cell wide, so a face's own widths never shift the grid; the caret goes on top. A TAB
+// fills its cells with blanks; line terminators take none.
 #include "memo.h"
 
 #include "dosglyphs.h"
+#include "fontsize.h"
+#include "rowwalk.h"
+#include "wordmotion.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <windowsx.h>
+
 namespace {
 
 constexpr wchar_t kClassName[] = L"ScrivoraMemo";
+constexpr UINT_PTR kBlinkTimer = 1;
+constexpr UINT_PTR kDragTimer = 2;
+constexpr UINT_PTR kRefineTimer = 3;
+constexpr UINT kDragInterval = 50; // ms between the steps of a drag past an edge
+
+bool down(int key) {
+    return GetKeyState(key) < 0;
+}
+
+// The digit of a key of the numeric pad: with Num Lock on its own key code, with it off the
+// pad's scan code on a key that is not one of the grey keys (those come marked extended).
+int padDigit(WPARAM key, LPARAM lParam) {
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+        return int(key - VK_NUMPAD0);
+    if (lParam & (1 << 24))
+        return -1;
+    static constexpr std::pair<WPARAM, UINT> kPad[10] = {
+        {VK_INSERT, 0x52}, {VK_END, 0x4F},   {VK_DOWN, 0x50}, {VK_NEXT, 0x51}, {VK_LEFT, 0x4B},
+        {VK_CLEAR, 0x4C},  {VK_RIGHT, 0x4D}, {VK_HOME, 0x47}, {VK_UP, 0x48},   {VK_PRIOR, 0x49},
+    };
+    const UINT scan = (UINT(lParam) >> 16) & 0xFF;
+    for (int digit = 0; digit < 10; ++digit)
+        if (kPad[digit].first == key && kPad[digit].second == scan)
+            return digit;
+    return -1;
+}
 
 void registerClass() {
     static bool registered = false;
@@ -80,16 +115,21 @@ HBITMAP glyphStrip(const psffont::BitmapFont& font) {
 
 Memo::Memo(HWND parent, int id) {
     registerClass();
-    hwnd_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 100,
-                            100, parent, reinterpret_cast<HMENU>(INT_PTR(id)),
-                            GetModuleHandleW(nullptr), nullptr);
+    core_.setListener(this);
+    hwnd_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0,
+        100, 100, parent, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));
-    chooseFace(16);
-    top_ = core_.layout().first();
+    chooseFace(fontsize::pixelSize(pointSize_, screenDpi()));
+    view_.setListener(this);
+    view_.setCell(cell_.cx, cell_.cy);
+    scrolled();
 }
 
 Memo::~Memo() {
+    core_.setListener(nullptr);
+    view_.setListener(nullptr);
     if (hwnd_)
         DestroyWindow(hwnd_);
     if (font_)
@@ -100,15 +140,62 @@ Memo::~Memo() {
 
 void Memo::setDocument(Document document) {
     core_.replaceDocument(std::move(document));
-    top_ = core_.layout().first();
-    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Memo::clear() {
     core_.clear();
-    top_ = core_.layout().first();
-    InvalidateRect(hwnd_, nullptr, TRUE);
 }
+
+// ----------------------------------------------------------------------------------------
+// What the core reports
+
+void Memo::textEdited(const Change& change, std::uint64_t) {
+    view_.edited(change);
+    view_.revealCaret();
+    restartBlink();
+    if (OnChange)
+        OnChange();
+    if (OnSelectionChange)
+        OnSelectionChange();
+}
+
+void Memo::documentReplaced() {
+    view_.documentReplaced();
+    restartBlink();
+    if (OnChange)
+        OnChange();
+    if (OnSelectionChange)
+        OnSelectionChange();
+}
+
+// The rows between the old and the new selection, when there is one, and the caret at both
+// places are repainted.
+void Memo::selectionMoved(Position oldCaret, Position oldAnchor) {
+    const Position caret = core_.caret(), anchor = core_.anchor();
+    invalidateCaretCell();
+    view_.repaintPositions(oldCaret, oldCaret);
+    if (oldCaret != oldAnchor || caret != anchor)
+        view_.repaintPositions(std::min({oldCaret, oldAnchor, caret, anchor}),
+                               std::max({oldCaret, oldAnchor, caret, anchor}));
+    restartBlink();
+    if (OnSelectionChange)
+        OnSelectionChange();
+}
+
+void Memo::revealCaret() {
+    view_.revealCaret();
+}
+
+void Memo::scrollRows(int rows) {
+    view_.scrollRows(rows);
+}
+
+void Memo::overwriteModeChanged() {
+    restartBlink();
+}
+
+// ----------------------------------------------------------------------------------------
+// The face
 
 // A fixed-pitch outline face of the given cell height. "Dos Chars", where it is installed,
 // holds the DOS glyphs at their code page 437 places' Unicode points.
@@ -139,91 +226,427 @@ void Memo::chooseFace(int pixelHeight) {
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
 
-    vga_.reset();
-    if (glyphStrip_)
-        DeleteObject(glyphStrip_);
-    glyphStrip_ = nullptr;
-    if (faceName_ == L"Dos Chars")
+    if (faceName_ == L"Dos Chars") {
+        vga_.reset();
         return;
-    vga_ = loadVgaFont();
-    if (!vga_)
-        return;
-    glyphStrip_ = glyphStrip(*vga_);
+    }
+    if (!vga_) {
+        vga_ = loadVgaFont();
+        if (!vga_)
+            return;
+        glyphStrip_ = glyphStrip(*vga_);
+    }
     scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
     cell_ = {vga_->width * scale_, vga_->height * scale_};
     faceName_ = L"default8x16.psf.gz";
 }
 
-void Memo::scrollRows(int rows) {
-    const TextLayout& layout = core_.layout();
-    for (; rows > 0 && layout.next(top_); --rows) {
-    }
-    for (; rows < 0 && layout.prev(top_); ++rows) {
-    }
-    InvalidateRect(hwnd_, nullptr, TRUE);
+double Memo::screenDpi() const {
+    const HDC dc = GetDC(hwnd_);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd_, dc);
+    return dpi > 0 ? dpi : 96.0;
 }
 
+void Memo::setFontPointSize(int points) {
+    pointSize_ = points;
+    chooseFace(fontsize::pixelSize(points, screenDpi()));
+    // The rows and the wrap width follow the cell; the first row stays, the caret in view.
+    view_.setCell(cell_.cx, cell_.cy);
+    restartBlink();
+}
+
+// The cell a size would draw, without taking it: the VGA face grows by whole multiples.
+std::pair<LONG, LONG> Memo::cellFor(int points) const {
+    const int px = fontsize::pixelSize(points, screenDpi());
+    if (vga_) {
+        const int scale = std::max(1, int(std::lround(double(px) / vga_->height)));
+        return {vga_->width * scale, vga_->height * scale};
+    }
+    const HFONT font = CreateFontW(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                   FIXED_PITCH | FF_MODERN, faceName_.c_str());
+    const HDC dc = GetDC(hwnd_);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    DeleteObject(font);
+    return {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
+}
+
+void Memo::zoom(int steps) {
+    setFontPointSize(
+        fontsize::zoomed(pointSize_, steps, [this](int points) { return cellFor(points); }));
+}
+
+// ----------------------------------------------------------------------------------------
+// The view (ViewState holds its rules) and the scroll bars
+
+RECT Memo::caretRect() const {
+    const ViewState::Box box = view_.caretBox();
+    if (box.empty())
+        return {};
+    return {box.x, box.y, box.x + box.width, box.y + box.height};
+}
+
+void Memo::repaintRows(int first, int last) {
+    const RECT r{0, first * cell_.cy, view_.width(), (last + 1) * cell_.cy};
+    InvalidateRect(hwnd_, &r, FALSE);
+}
+
+void Memo::repaintAll() {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// The bars follow the view: shown once they have a range, the vertical one in steps of the
+// first row's byte offset, the horizontal one in columns (never with wrap on). A layout that
+// is not settled yet is refined in idle slices.
+void Memo::scrolled() {
+    if (view_.refining())
+        SetTimer(hwnd_, kRefineTimer, 1, nullptr);
+    if (syncingBars_)
+        return;
+    syncingBars_ = true; // setting a bar may resize the client area, which scrolls again
+    const ViewState::Bars bars = view_.scrollBars();
+    const auto set = [this](int bar, const ViewState::Bar& b, bool shown) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if (shown) {
+            info.nMax = int(std::min<long long>(INT_MAX, (long long)b.range + b.page - 1));
+            info.nPage = UINT(b.page);
+            info.nPos = b.value;
+        }
+        SetScrollInfo(hwnd_, bar, &info, TRUE);
+    };
+    const int width = view_.width(), height = view_.height();
+    set(SB_VERT, bars.vertical, bars.vertical.range > 0);
+    set(SB_HORZ, bars.horizontal, bars.horizontalShown);
+    if (view_.width() != width || view_.height() != height) {
+        // A bar came or went: once more for the new size.
+        const ViewState::Bars again = view_.scrollBars();
+        set(SB_VERT, again.vertical, again.vertical.range > 0);
+        set(SB_HORZ, again.horizontal, again.horizontalShown);
+    }
+    syncingBars_ = false;
+}
+
+// The thumb's place while it is dragged, in 32 bits (the message carries only 16).
+int Memo::trackPosition(int bar) const {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_TRACKPOS;
+    GetScrollInfo(hwnd_, bar, &info);
+    return info.nTrackPos;
+}
+
+void Memo::verticalBar(int action) {
+    using S = ViewState::Scroll;
+    switch (action) {
+    case SB_LINEDOWN:
+        view_.scroll(S::RowDown);
+        break;
+    case SB_LINEUP:
+        view_.scroll(S::RowUp);
+        break;
+    case SB_PAGEDOWN:
+        view_.scroll(S::PageDown);
+        break;
+    case SB_PAGEUP:
+        view_.scroll(S::PageUp);
+        break;
+    case SB_TOP:
+        view_.scroll(S::ToStart);
+        break;
+    case SB_BOTTOM:
+        view_.scroll(S::ToEnd);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        view_.setTop(view_.topForBarValue(trackPosition(SB_VERT)));
+        break;
+    default:
+        break;
+    }
+}
+
+void Memo::horizontalBar(int action) {
+    switch (action) {
+    case SB_LINERIGHT:
+        view_.scrollColumns(1);
+        break;
+    case SB_LINELEFT:
+        view_.scrollColumns(-1);
+        break;
+    case SB_PAGERIGHT:
+        view_.scrollColumns(view_.columns());
+        break;
+    case SB_PAGELEFT:
+        view_.scrollColumns(-view_.columns());
+        break;
+    case SB_LEFT:
+        view_.scrollColumns(-view_.firstColumn());
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        view_.scrollColumns(trackPosition(SB_HORZ) - view_.firstColumn());
+        break;
+    default:
+        break;
+    }
+}
+
+// ----------------------------------------------------------------------------------------
+// Word wrap
+
+void Memo::setWordWrap(bool on) {
+    view_.setWrap(on);
+}
+
+// ----------------------------------------------------------------------------------------
+// Caret blink: the system's blink time between phases; shown at once after every change.
+
+void Memo::restartBlink() {
+    blinkOn_ = true;
+    if (!hwnd_)
+        return;
+    const UINT time = GetCaretBlinkTime();
+    if (focused_ && time != 0 && time != INFINITE)
+        SetTimer(hwnd_, kBlinkTimer, time, nullptr);
+    else
+        KillTimer(hwnd_, kBlinkTimer);
+    invalidateCaretCell();
+}
+
+void Memo::invalidateCaretCell() {
+    const RECT r = caretRect();
+    if (r.right > r.left) {
+        const RECT cell{r.left, r.top, r.left + cell_.cx, r.bottom};
+        InvalidateRect(hwnd_, &cell, FALSE);
+    }
+}
+
+// ----------------------------------------------------------------------------------------
+// Painting
+
 void Memo::paint(HDC dc, const RECT& dirty) {
-    const HBRUSH background = CreateSolidBrush(RGB(255, 255, 255));
+    const HBRUSH background = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     FillRect(dc, &dirty, background);
     DeleteObject(background);
-    const HGDIOBJ oldFont = SelectObject(dc, font_);
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
     RECT client{};
     GetClientRect(hwnd_, &client);
-    const int columns = client.right / cell_.cx + 1;
-    std::wstring glyphs;
-    std::string bytes; // the same cells as bytes, for the console font
-    std::vector<INT> advances;
     const TextLayout& layout = core_.layout();
-    const Document& document = core_.document();
-    VisualLine row = top_;
+    VisualLine row = layout.lineAt(view_.top());
     for (int y = 0; y < client.bottom; y += cell_.cy) {
-        if (y + cell_.cy > dirty.top && y < dirty.bottom) {
-            glyphs.clear();
-            bytes.clear();
-            Column col = 0;
-            for (Position pos = row.start; pos < row.end && col < columns; ++pos) {
-                const std::uint8_t byte = document.at(pos);
-                const Column next = textlayout::columnAfter(col, byte);
-                if (byte == '\t') {
-                    glyphs.append(std::size_t(next - col), L' ');
-                    bytes.append(std::size_t(next - col), ' ');
-                } else {
-                    glyphs += wchar_t(dosglyphs::toUnicode(byte));
-                    bytes += char(byte);
-                }
-                col = next;
-            }
-            if (vga_) {
-                drawRow(dc, y, bytes);
-            } else {
-                advances.assign(glyphs.size(), cell_.cx);
-                ExtTextOutW(dc, 0, y, 0, nullptr, glyphs.data(), UINT(glyphs.size()),
-                            advances.data());
-            }
-        }
+        if (y + cell_.cy > dirty.top && y < dirty.bottom)
+            drawRow(dc, y, row);
         if (!layout.next(row))
             break;
     }
-    SelectObject(dc, oldFont);
+    if (caretShown()) {
+        RECT r = caretRect();
+        if (r.right > r.left) {
+            if (core_.overwriteMode()) {
+                InvertRect(dc, &r); // a block that inverts the cell, so its glyph still shows
+            } else {
+                const HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+                FillRect(dc, &r, text);
+                DeleteObject(text);
+            }
+        }
+    }
 }
 
-// Each cell a copy of its glyph from the strip, every font pixel a square of scale_ pixels.
-void Memo::drawRow(HDC dc, int y, const std::string& bytes) {
-    const HDC strip = CreateCompatibleDC(dc);
-    const HGDIOBJ old = SelectObject(strip, glyphStrip_);
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int glyph = static_cast<unsigned char>(bytes[i]);
-        StretchBlt(dc, int(i) * cell_.cx, y, cell_.cx, cell_.cy, strip, glyph * vga_->width, 0,
-                   vga_->width, vga_->height, SRCCOPY);
+// One row: the selection's cells (the line break's own cell too, when it is selected) in the
+// highlight colour, then the glyphs, each in the text colour of its cell.
+void Memo::drawRow(HDC dc, int y, const VisualLine& vl) {
+    const Document& doc = document();
+    const TextLayout& layout = core_.layout();
+    const Column h = view_.firstColumn();
+    const Column cols = view_.columns() + 1;
+    const Position ss = core_.selectionStart(), se = core_.selectionEnd();
+    const bool hasSel = ss < se && ss <= vl.end && se > vl.start;
+    if (hasSel) {
+        const Column c0 = layout.columnOf(vl, std::max(ss, vl.start));
+        Column c1 = layout.columnOf(vl, std::min(se, vl.end));
+        if (se > vl.end && vl.end == vl.lineEnd && vl.lineEnd < doc.length())
+            ++c1;
+        const Column x0 = std::clamp<Column>(c0 - h, 0, cols);
+        const Column x1 = std::clamp<Column>(c1 - h, 0, cols);
+        if (x1 > x0) {
+            const RECT r{int(x0) * cell_.cx, y, int(x1) * cell_.cx, y + cell_.cy};
+            const HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+            FillRect(dc, &r, highlight);
+            DeleteObject(highlight);
+        }
     }
-    SelectObject(strip, old);
-    DeleteDC(strip);
+    auto [pos, col] = layout.seekColumn(vl, h);
+    const Position n = std::min<Position>(vl.end - pos, cols + 1);
+    if (n <= 0)
+        return;
+    std::string bytes(std::size_t(n), '\0');
+    doc.copy(pos, n, bytes.data());
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+
+    // Runs of cells of one colour; a TAB's cells are blanks.
+    std::wstring glyphs;
+    std::string cells;
+    std::vector<INT> advances;
+    Column runStart = 0;
+    bool runSelected = false;
+    const auto flush = [&] {
+        if (cells.empty())
+            return;
+        const COLORREF colour = runSelected ? selectedText : text;
+        if (vga_) {
+            const HDC strip = CreateCompatibleDC(dc);
+            const HGDIOBJ old = SelectObject(strip, glyphStrip_);
+            SetTextColor(dc, colour);
+            SetBkColor(dc, runSelected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const int glyph = static_cast<unsigned char>(cells[i]);
+                StretchBlt(dc, int(runStart + Column(i)) * cell_.cx, y, cell_.cx, cell_.cy, strip,
+                           glyph * vga_->width, 0, vga_->width, vga_->height, SRCCOPY);
+            }
+            SelectObject(strip, old);
+            DeleteDC(strip);
+        } else {
+            const HGDIOBJ oldFont = SelectObject(dc, font_);
+            SetTextColor(dc, colour);
+            SetBkMode(dc, TRANSPARENT);
+            advances.assign(glyphs.size(), cell_.cx);
+            ExtTextOutW(dc, int(runStart) * cell_.cx, y, 0, nullptr, glyphs.data(),
+                        UINT(glyphs.size()), advances.data());
+            SelectObject(dc, oldFont);
+        }
+        glyphs.clear();
+        cells.clear();
+    };
+    for (Position i = 0; i < n && col < h + cols; ++i) {
+        const auto b = std::uint8_t(bytes[std::size_t(i)]);
+        const Column next = textlayout::columnAfter(col, b);
+        const bool sel = hasSel && pos + i >= ss && pos + i < se;
+        for (Column c = col; c < next; ++c) {
+            if (c < h)
+                continue;
+            if (cells.empty() || sel != runSelected) {
+                flush();
+                runStart = c - h;
+                runSelected = sel;
+            }
+            cells += b == '\t' ? ' ' : char(b);
+            glyphs += b == '\t' ? L' ' : wchar_t(dosglyphs::toUnicode(b));
+        }
+        col = next;
+    }
+    flush();
 }
+
+// ----------------------------------------------------------------------------------------
+// Keys
+
+void Memo::typeCharacter(char32_t c) {
+    if (!core_.typeText(std::u32string_view(&c, 1)))
+        MessageBeep(MB_OK); // no DOS glyph for it
+}
+
+// A key pressed; false when it is not the editor's (then the system handles it: menus, Alt+F4).
+bool Memo::keyDown(WPARAM key, LPARAM lParam, bool alt) {
+    const bool ctrl = down(VK_CONTROL), shift = down(VK_SHIFT);
+    swallowAltChar_ = false;
+    // Alt and a number on the numeric pad type the byte of that number when Alt is let go.
+    if (alt && !ctrl) {
+        if (const int digit = padDigit(key, lParam); digit >= 0) {
+            core_.altPadDigit(digit);
+            return true;
+        }
+    }
+    // A fresh Alt, or any other key, starts the number over; Alt held repeats its key.
+    const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
+                          key == VK_LWIN || key == VK_RWIN || key == VK_NUMLOCK;
+    if (!modifier || (key == VK_MENU && !(lParam & (1 << 30))))
+        core_.cancelAltNumber();
+    // A key with Alt is a user reaching for the menus, and never types.
+    if (alt)
+        return false;
+
+    using M = EditorCore::Motion;
+    struct Move {
+        WPARAM key;
+        M plain, withCtrl;
+    };
+    static constexpr Move kMoves[] = {
+        {VK_RIGHT, M::NextChar, M::NextWord},     {VK_LEFT, M::PreviousChar, M::PreviousWord},
+        {VK_HOME, M::RowStart, M::DocumentStart}, {VK_END, M::RowEnd, M::DocumentEnd},
+        {VK_DOWN, M::NextRow, M::NextRow},        {VK_UP, M::PreviousRow, M::PreviousRow},
+        {VK_NEXT, M::NextPage, M::NextPage},      {VK_PRIOR, M::PreviousPage, M::PreviousPage},
+    };
+    for (const Move& m : kMoves)
+        if (m.key == key) {
+            core_.move(ctrl ? m.withCtrl : m.plain, shift, view_.fullRows());
+            return true;
+        }
+
+    switch (key) {
+    case 'Z':
+        if (ctrl && !shift)
+            core_.undo();
+        else if (ctrl && shift)
+            core_.redo();
+        return ctrl;
+    case 'Y':
+        if (ctrl && !shift)
+            core_.redo();
+        return ctrl;
+    case 'A':
+        if (ctrl && !shift)
+            core_.selectAll();
+        return ctrl;
+    case VK_DELETE:
+        if (shift)
+            return false; // Cut, the window's
+        if (ctrl)
+            core_.deleteWordForward();
+        else
+            core_.deleteForward();
+        return true;
+    case VK_BACK:
+        if (ctrl)
+            core_.deleteWordBackward();
+        else
+            core_.deleteBackward();
+        return true;
+    case VK_RETURN:
+        core_.typeLineBreak();
+        return true;
+    case VK_TAB:
+        if (ctrl)
+            return false;
+        core_.typeBytes("\t");
+        return true;
+    case VK_INSERT:
+        if (ctrl || shift)
+            return false; // Copy and Paste, the window's
+        core_.setOverwriteMode(!core_.overwriteMode());
+        return true;
+    case VK_OEM_PLUS: // the = key, + with Shift
+    case VK_ADD:
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+        if (!ctrl)
+            return false;
+        zoom(key == VK_OEM_MINUS || key == VK_SUBTRACT ? -1 : 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ----------------------------------------------------------------------------------------
+// Messages
 
 LRESULT CALLBACK Memo::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* memo = reinterpret_cast<Memo*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -248,9 +671,146 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
-    case WM_MOUSEWHEEL:
-        scrollRows(-GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
+    case WM_SIZE:
+        view_.resize(LOWORD(lParam), HIWORD(lParam));
         return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
+
+    // --- Keys
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (keyDown(wParam, lParam, message == WM_SYSKEYDOWN || down(VK_MENU)))
+            return 0;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (wParam == VK_MENU && core_.altReleased()) {
+            swallowAltChar_ = true; // the system may type the same number as a character
+            return 0;
+        }
+        break;
+    case WM_CHAR: {
+        const auto c = wchar_t(wParam);
+        if (swallowAltChar_) {
+            swallowAltChar_ = false;
+            return 0;
+        }
+        if (c >= 0xD800 && c < 0xDC00) {
+            highSurrogate_ = c;
+            return 0;
+        }
+        char32_t ch = c;
+        if (c >= 0xDC00 && c < 0xE000) {
+            if (!highSurrogate_)
+                return 0;
+            ch = 0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) + (c - 0xDC00);
+        }
+        highSurrogate_ = 0;
+        if (ch >= 0x20 && ch != 0x7F) // control characters come as keys
+            typeCharacter(ch);
+        return 0;
+    }
+
+    // --- Focus and the caret
+    case WM_SETFOCUS:
+        focused_ = true;
+        restartBlink();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    case WM_KILLFOCUS:
+        focused_ = false;
+        core_.cancelAltNumber();
+        KillTimer(hwnd_, kBlinkTimer);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kBlinkTimer) {
+            blinkOn_ = !blinkOn_;
+            invalidateCaretCell();
+        } else if (wParam == kDragTimer) {
+            // Past an edge: the further outside, the faster the view scrolls; the selection
+            // follows.
+            view_.scrollTowards(dragPoint_.x, dragPoint_.y);
+            core_.dragTo(view_.positionAtPoint(dragPoint_.x, dragPoint_.y));
+        } else if (wParam == kRefineTimer) {
+            if (!view_.refine(std::chrono::milliseconds(2)))
+                KillTimer(hwnd_, kRefineTimer);
+        }
+        return 0;
+
+    // --- Mouse
+    case WM_LBUTTONDOWN: {
+        SetFocus(hwnd_);
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        core_.click(view_.positionAtPoint(pt.x, pt.y), wParam & MK_SHIFT);
+        dragging_ = true;
+        dragPoint_ = pt;
+        SetCapture(hwnd_);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (!dragging_ || !(wParam & MK_LBUTTON))
+            return 0;
+        dragPoint_ = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        if (PtInRect(&client, dragPoint_)) {
+            KillTimer(hwnd_, kDragTimer);
+            core_.dragTo(view_.positionAtPoint(dragPoint_.x, dragPoint_.y));
+        } else {
+            SetTimer(hwnd_, kDragTimer, kDragInterval, nullptr);
+        }
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        dragging_ = false;
+        KillTimer(hwnd_, kDragTimer);
+        if (GetCapture() == hwnd_)
+            ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragging_ = false;
+        KillTimer(hwnd_, kDragTimer);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        core_.selectWordAt(view_.positionAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        dragging_ = false;
+        return 0;
+
+    // --- Wheel: rows by whole notches; with Shift, or a sideways wheel, columns; with Ctrl,
+    // zoom.
+    case WM_MOUSEWHEEL: {
+        wheelRemainder_ += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int notches = wheelRemainder_ / WHEEL_DELTA;
+        wheelRemainder_ -= notches * WHEEL_DELTA;
+        if (notches == 0)
+            return 0;
+        if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
+            zoom(notches);
+        } else if (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) {
+            view_.scrollColumns(-notches * 3);
+        } else {
+            UINT lines = 3;
+            SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+            if (lines == WHEEL_PAGESCROLL)
+                lines = UINT(view_.pageRows());
+            view_.scrollRows(-notches * int(lines));
+        }
+        return 0;
+    }
+    case WM_MOUSEHWHEEL:
+        view_.scrollColumns(GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA);
+        return 0;
+
+    // --- Scroll bars
+    case WM_VSCROLL:
+        verticalBar(LOWORD(wParam));
+        return 0;
+    case WM_HSCROLL:
+        horizontalBar(LOWORD(wParam));
+        return 0;
+
     case WM_NCDESTROY: {
         const HWND hwnd = hwnd_;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

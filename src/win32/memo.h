@@ -1,20 +1,24 @@
 // Memo: the editor control of the Windows program, a child window that draws the document's
-// bytes as DOS glyphs on a grid of equal cells with GDI. It holds the one document and its
-// layout; what a key means to the editor comes from the core.
+// bytes as DOS glyphs on a grid of equal cells with GDI. What a key, a click or an edit means
+// comes from the core (EditorCore): the control turns messages into its calls and redraws
+// what it reports.
 #pragma once
 
 #include "editorcore.h"
 #include "psffont.h"
+#include "viewstate.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <windows.h>
 
-class Memo {
+class Memo final : private EditorCore::Listener, private ViewState::Listener {
 public:
     // Registers the window class once and creates the control as a child of `parent`.
     Memo(HWND parent, int id);
-    ~Memo();
+    ~Memo() override;
     Memo(const Memo&) = delete;
     Memo& operator=(const Memo&) = delete;
 
@@ -28,26 +32,82 @@ public:
     // Empties the document as an edit that Undo takes back.
     void clear();
 
+    // Called after every change of the bytes, and after every move of the caret or the anchor
+    // (the owner keeps its Edit menu from them).
+    std::function<void()> OnChange;
+    std::function<void()> OnSelectionChange;
+
     // The face's cell in pixels and the name of the face drawn with: "Dos Chars" when it is
     // installed, else the VGA console font beside the program (default8x16.psf.gz), drawn as
     // its bitmaps with every font pixel a square of `scale` pixels, else an outline face.
     SIZE cellSize() const { return cell_; }
     const std::wstring& faceName() const { return faceName_; }
     bool drawsBitmaps() const { return vga_ != nullptr; }
-    // The visual line drawn on the top row.
-    const VisualLine& topLine() const { return top_; }
+
+    // --- The view: which rows and columns are shown, the caret kept in view.
+    const ViewState& view() const { return view_; }
+    Position topPosition() const { return view_.top(); }
+    // The caret's cell in client pixels (a thin bar at its left edge, or the whole cell in
+    // overwrite mode); empty when it is off screen.
+    RECT caretRect() const;
+    // Whether the caret is drawn now: while the control has the keyboard, in its shown phase.
+    bool caretShown() const { return focused_ && blinkOn_; }
+
+    // --- Display
+    // With wrap on, rows break at the client area's width (and follow it); the caret's line
+    // keeps its screen row when wrap is turned on or off.
+    bool wordWrap() const { return view_.wrap(); }
+    void setWordWrap(bool on);
+    // Any integer is kept as set (0, negative, huge); the face drawn is clamped to a sane size.
+    int fontPointSize() const { return pointSize_; }
+    void setFontPointSize(int points);
+    // The font size `steps` steps up (or down), each to the nearest size that draws other
+    // cells, within the sizes the settings file holds. Ctrl with the wheel, Ctrl++, Ctrl+= and
+    // Ctrl+- zoom by one step.
+    void zoom(int steps);
 
 private:
+    // --- What the core reports
+    void textEdited(const Change& change, std::uint64_t before) override;
+    void documentReplaced() override;
+    void selectionMoved(Position oldCaret, Position oldAnchor) override;
+    void revealCaret() override;
+    void scrollRows(int rows) override;
+    void overwriteModeChanged() override;
+    // --- What the view reports
+    void repaintRows(int first, int last) override;
+    void repaintAll() override;
+    void scrolled() override;
+
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    bool keyDown(WPARAM key, LPARAM lParam, bool alt);
+    void typeCharacter(char32_t c);
     void chooseFace(int pixelHeight);
+    double screenDpi() const;
+    std::pair<LONG, LONG> cellFor(int points) const;
     void paint(HDC dc, const RECT& dirty);
-    void drawRow(HDC dc, int y, const std::string& bytes);
-    void scrollRows(int rows);
+    void drawRow(HDC dc, int y, const VisualLine& row);
+    void restartBlink();
+    void invalidateCaretCell();
+    int trackPosition(int bar) const;
+    void verticalBar(int action);
+    void horizontalBar(int action);
 
     HWND hwnd_ = nullptr;
     EditorCore core_;
-    VisualLine top_;
+    ViewState view_{core_};
+
+    bool focused_ = false;
+    bool blinkOn_ = true;
+    bool dragging_ = false;
+    POINT dragPoint_{};
+    bool swallowAltChar_ = false; // the character the system composes for an Alt+number
+    wchar_t highSurrogate_ = 0;   // the first half of a character typed in two
+    bool syncingBars_ = false;
+    int pointSize_ = 10;
+    int wheelRemainder_ = 0;
+
     HFONT font_ = nullptr;
     std::unique_ptr<psffont::BitmapFont> vga_;
     HBITMAP glyphStrip_ = nullptr; // the 256 VGA glyphs side by side, one bit a pixel

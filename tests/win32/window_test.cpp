@@ -332,11 +332,11 @@ TEST(settingsFileBesideTheProgram) {
         exitAndWait(form);
         CHECK(form.handle() == nullptr);
     }
-    TWindowSettings written{100, 120, 640, 480, 0, 0, 0, 0};
+    TWindowSettings written{100, 120, 640, 480, 10, 0, 0, 0}; // the editor's own 10 points
     CHECK(readFile(cfg) == std::string(encodeWindowSettings(written).data(), 12));
 
-    // A record from an earlier run places the window; what this program does not change yet
-    // (the font size, word wrap, the twelfth byte) goes back as it was read.
+    // A record from an earlier run places the window and sets the font size and word wrap,
+    // which go back as they were read, as does the twelfth byte.
     const TWindowSettings earlier{50, 60, 500, 400, 14, 0, 1, 0x5A};
     const WindowSettingsBytes bytes = encodeWindowSettings(earlier);
     writeFile(cfg, std::string(bytes.data(), bytes.size()));
