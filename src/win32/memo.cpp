@@ -310,6 +310,9 @@ void Memo::scrolled() {
         return;
     syncingBars_ = true; // setting a bar may resize the client area, which scrolls again
     const ViewState::Bars bars = view_.scrollBars();
+    // A bar drawn costs more under Wine than the whole text, so it is drawn again only when
+    // its thumb can have moved by a pixel since it was last drawn: a range that grew by a few
+    // bytes as the user types is set without drawing.
     const auto set = [this](int bar, const ViewState::Bar& b, bool shown) {
         SCROLLINFO info{};
         info.cbSize = sizeof info;
@@ -319,7 +322,18 @@ void Memo::scrolled() {
             info.nPage = UINT(b.page);
             info.nPos = b.value;
         }
-        SetScrollInfo(hwnd_, bar, &info, TRUE);
+        SCROLLINFO& drawn = bar == SB_VERT ? drawnVertical_ : drawnHorizontal_;
+        if (drawn.cbSize && drawn.nMax == info.nMax && drawn.nPage == info.nPage &&
+            drawn.nPos == info.nPos)
+            return;
+        const long long pixel = ((long long)drawn.nMax + 1) / 1024; // less than a pixel's worth
+        const bool unseen = drawn.cbSize && drawn.nPos == info.nPos && drawn.nMax > 0 &&
+                            info.nMax > 0 &&
+                            std::llabs((long long)drawn.nMax - info.nMax) <= pixel &&
+                            std::llabs((long long)drawn.nPage - (long long)info.nPage) <= pixel;
+        SetScrollInfo(hwnd_, bar, &info, !unseen);
+        if (!unseen)
+            drawn = info;
     };
     const int width = view_.width(), height = view_.height();
     set(SB_VERT, bars.vertical, bars.vertical.range > 0);

@@ -105,6 +105,7 @@ private:
     bool swallowAltChar_ = false; // the character the system composes for an Alt+number
     wchar_t highSurrogate_ = 0;   // the first half of a character typed in two
     bool syncingBars_ = false;
+    SCROLLINFO drawnVertical_{}, drawnHorizontal_{}; // as last drawn; cbSize 0 before that
     int pointSize_ = 10;
     int wheelRemainder_ = 0;
 
