@@ -434,8 +434,12 @@ void Memo::restartBlink() {
     invalidateCaretCell();
 }
 
+// The system's caret follows, never shown: input methods place their windows by it, and tools
+// that magnify or read the screen follow it.
 void Memo::invalidateCaretCell() {
     const RECT r = caretRect();
+    if (focused_)
+        SetCaretPos(r.left, r.top);
     if (r.right > r.left) {
         const RECT cell{r.left, r.top, r.left + cell_.cx, r.bottom};
         InvalidateRect(hwnd_, &cell, FALSE);
@@ -729,11 +733,13 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     // --- Focus and the caret
     case WM_SETFOCUS:
         focused_ = true;
+        CreateCaret(hwnd_, nullptr, cell_.cx, cell_.cy);
         restartBlink();
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_KILLFOCUS:
         focused_ = false;
+        DestroyCaret();
         core_.cancelAltNumber();
         KillTimer(hwnd_, kBlinkTimer);
         InvalidateRect(hwnd_, nullptr, FALSE);

@@ -511,6 +511,12 @@ TEST(caretAndSelectionPainted) {
         send(memo.handle(), key(VK_LEFT));
         CHECK(memo.caretShown());
     }
+    // The system's caret goes along, for input methods and screen readers.
+    send(memo.handle(), key(VK_END));
+    POINT system{};
+    CHECK(GetCaretPos(&system));
+    CHECK_EQ(system.x, LONG(6 * cell.cx));
+    CHECK_EQ(system.y, LONG(0));
 }
 
 // ---------------------------------------------------------------------------------------------
