@@ -445,7 +445,7 @@ void setEditEntries(TForm1& form, const editmenu::Entries& e) {
         {TForm1::Paste1, e.paste}, {TForm1::Paste2, e.paste}, {TForm1::Delete1, e.del},
         {TForm1::Delete2, e.del},
     };
-    for (const auto& [id, on] : entries)
+    for (const auto& [id, on] : entries) // the context menu's ids are those from Undo2 on
         EnableMenuItem(id >= TForm1::Undo2 ? form.PopupMenu1 : form.Edit1, id,
                        MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
