@@ -1,13 +1,13 @@
 // The control paints each visible row's background (the selection's cells in the system's
-// highlight colour) and then its glyphs, in runs drawn by ExtTextOutW with advances all one
-// cell wide, so a face's own widths never shift the grid; the caret goes on top. A TAB
-// fills its cells with blanks; line terminators take none.
+// highlight colour) and then its glyphs: with the VGA face copied cell by cell from a strip of
+// its bitmaps, with an outline face in runs drawn by ExtTextOutW with advances all one cell
+// wide, so a face's own widths never shift the grid; the caret goes on top. A TAB fills its
+// cells with blanks; line terminators take none. Which rows and columns are shown is the
+// core's ViewState's; what a key or a click does, EditorCore's.
 #include "memo.h"
 
 #include "dosglyphs.h"
 #include "fontsize.h"
-#include "rowwalk.h"
-#include "wordmotion.h"
 
 #include <algorithm>
 #include <chrono>
