@@ -1,6 +1,6 @@
 #include "clipboardtext.h"
 
-#include "dosglyphs.h"
+#include "glyphtext.h"
 
 #include <QStringList>
 
@@ -13,26 +13,7 @@ namespace clipboardtext {
 
 namespace {
 
-// Calls `put` with each byte of `run` as the text has it (see toText), in order: a line break
-// as LF, every other byte as it is. `afterCR` says whether the byte before the run was a CR,
-// and then whether its last byte is one.
-template <class Put> void forEachTextByte(std::string_view run, bool& afterCR, Put&& put) {
-    for (const char c : run) {
-        const auto b = std::uint8_t(c);
-        if (b == '\n' && afterCR) { // the second half of a CR LF
-            afterCR = false;
-            continue;
-        }
-        afterCR = b == '\r';
-        put(b == '\r' ? std::uint8_t('\n') : b);
-    }
-}
-
-template <class Put> void forEachTextByte(const std::vector<std::string_view>& runs, Put&& put) {
-    bool afterCR = false;
-    for (const std::string_view run : runs)
-        forEachTextByte(run, afterCR, put);
-}
+using glyphtext::forEachTextByte;
 
 // Each byte's character in the text: LF and TAB themselves, every other byte its glyph (all
 // in the Basic Multilingual Plane), and that character as UTF-8. Made once.
@@ -46,9 +27,7 @@ const TextTable& textTable() {
     static const TextTable table = [] {
         TextTable t{};
         for (int b = 0; b < 256; ++b) {
-            const char16_t ch = b == '\n' || b == '\t'
-                                    ? char16_t(b)
-                                    : char16_t(dosglyphs::toUnicode(std::uint8_t(b)));
+            const char16_t ch = glyphtext::character(std::uint8_t(b));
             t.character[b] = ch;
             unsigned char* u = t.utf8[b];
             if (ch < 0x80) {
@@ -130,30 +109,9 @@ QByteArray SnapshotReader::read(qsizetype sourceBytes) {
 }
 
 std::string fromText(const QString& text, std::string_view lineBreak) {
-    std::string bytes;
-    bytes.reserve(std::size_t(text.size()));
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t ch = text.at(i).unicode();
-        if (QChar::isHighSurrogate(ch) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            ch = QChar::surrogateToUcs4(char16_t(ch), text.at(i + 1).unicode());
-            ++i;
-        }
-        if (ch == '\r') {
-            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            bytes.append(lineBreak);
-        } else if (ch == '\n') {
-            bytes.append(lineBreak);
-        } else if (ch == '\t') {
-            bytes.push_back('\t');
-        } else if (auto b = dosglyphs::fromUnicode(ch)) {
-            bytes.push_back(char(*b));
-        } else {
-            bytes.push_back('?');
-        }
-    }
-    return bytes;
+    return glyphtext::fromText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                   std::size_t(text.size())),
+                               lineBreak);
 }
 
 // --- ClipboardContent

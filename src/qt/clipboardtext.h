@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bytesnapshot.h"
+#include "glyphtext.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -15,7 +16,7 @@
 namespace clipboardtext {
 
 // The private clipboard format: the selected bytes exactly.
-inline constexpr char kMimeType[] = "application/x-scrivora-bytes";
+inline constexpr const char* kMimeType = glyphtext::kRawBytesFormat;
 // The text's UTF-8 under the name GTK programs and Qt's Wayland clipboard look for first.
 inline constexpr char kUtf8TextType[] = "text/plain;charset=utf-8";
 
