@@ -41,6 +41,14 @@ std::wstring fromLatin1(const char* text) {
     return out;
 }
 
+// The keys of the find bar and go to line, which have no menu entries.
+constexpr ACCEL kFindKeys[] = {
+    {FVIRTKEY | FCONTROL, 'F', TForm1::FindBar1},
+    {FVIRTKEY, VK_F3, TForm1::FindNext1},
+    {FVIRTKEY | FSHIFT, VK_F3, TForm1::FindPrevious1},
+    {FVIRTKEY | FCONTROL, 'G', TForm1::GoToLine1},
+};
+
 struct Entry {
     WORD id; // 0 for a separator
     const wchar_t* caption;
@@ -150,7 +158,9 @@ void TForm1::buildDesign() {
         {FVIRTKEY | FCONTROL, 'C', Copy1}, {FVIRTKEY | FCONTROL, 'V', Paste1},
         {FVIRTKEY, VK_DELETE, Delete1},    {FVIRTKEY | FCONTROL, 'A', SelectAll1},
     };
-    accelerators_ = CreateAcceleratorTableW(keys, int(std::size(keys)));
+    std::vector<ACCEL> allKeys(std::begin(keys), std::end(keys));
+    allKeys.insert(allKeys.end(), std::begin(kFindKeys), std::end(kFindKeys));
+    accelerators_ = CreateAcceleratorTableW(allKeys.data(), int(allKeys.size()));
 
     hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora", WS_OVERLAPPEDWINDOW, 275,
                             243, 800, 600, nullptr, MainMenu, GetModuleHandleW(nullptr), this);
@@ -160,6 +170,8 @@ void TForm1::buildDesign() {
     RECT client{};
     GetClientRect(hwnd_, &client);
     MoveWindow(Memo1->handle(), 0, 0, client.right, client.bottom, FALSE);
+    Clipboard1 = std::make_unique<Clipboard>(hwnd_);
+    SetTimer(hwnd_, Timer1, 250, nullptr);
 }
 
 bool TForm1::dispatch(const std::function<void()>& handler) noexcept {
@@ -219,6 +231,19 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         dispatch([&] { OpenFile(name); });
         return 0;
     }
+    // The clipboard, its poller and the menu states it decides.
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+        if (Clipboard1)
+            Clipboard1->handle(message, wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == Timer1) {
+            dispatch([this] { Timer1Timer(); });
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         // When the settings cannot be written, the error has been shown and the window stays.
         if (dispatch([this] { FormClose(); }))
@@ -286,6 +311,19 @@ void TForm1::command(WORD id) {
         break;
     case SetFontSize1:
         handler = &TForm1::SetFontSize1Click;
+        break;
+    // The clipboard, printing, find and go to line.
+    case Cut1:
+    case Cut2:
+        handler = &TForm1::Cut1Click;
+        break;
+    case Copy1:
+    case Copy2:
+        handler = &TForm1::Copy1Click;
+        break;
+    case Paste1:
+    case Paste2:
+        handler = &TForm1::Paste1Click;
         break;
     default:
         return;
@@ -561,4 +599,50 @@ void TForm1::SetFontSize1Click() {
         text = current;
     Memo1->setFontPointSize(
         StrToInt(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clipboard and its poller
+
+// A snapshot of the selection goes on the clipboard, then the selection goes as one edit.
+void TForm1::Cut1Click() {
+    EditorCore& core = Memo1->core();
+    if (!core.hasSelection())
+        return;
+    Copy1Click();
+    core.replaceSelection({});
+}
+
+// Only a snapshot: the formats are made from it when a program asks for them.
+void TForm1::Copy1Click() {
+    const EditorCore& core = Memo1->core();
+    if (!core.hasSelection())
+        return;
+    const Position start = core.selectionStart();
+    Clipboard1->offer(core.document().snapshot(start, core.selectionEnd() - start));
+    applyEditRule(*this, editmenu::clipboardHasText);
+}
+
+// Bytes this window offered that lie in one run go in straight from its snapshot; anything
+// else through the clipboard (the raw bytes, or the text mapped to DOS bytes with the
+// document's line break).
+void TForm1::Paste1Click() {
+    EditorCore& core = Memo1->core();
+    const ByteSnapshot own = Clipboard1->offered(); // held here, whatever the clipboard does
+    if (GetClipboardOwner() == hwnd_ && own.runs().size() == 1) {
+        core.replaceSelection(own.runs().front());
+        return;
+    }
+    const std::optional<std::string> bytes =
+        Clipboard1->pasteBytes(core.document().lineBreakBytes());
+    if (bytes && !bytes->empty())
+        core.replaceSelection(*bytes);
+}
+
+// The clipboard poller: whether the clipboard offers text, from its formats alone (no
+// program's data is opened to decide a menu's state). Once Paste is on nothing turns it off,
+// so from then on a tick asks nothing.
+void TForm1::Timer1Timer() {
+    if (editmenu::pollerLooks(editEntries(*this)) && Clipboard::offersText())
+        applyEditRule(*this, editmenu::clipboardHasText);
 }

@@ -4,6 +4,7 @@
 // dispatch() in the error box.
 #pragma once
 
+#include "clipboard.h"
 #include "memo.h"
 #include "settingsrecord.h"
 
@@ -46,6 +47,11 @@ public:
         Paste2,
         Delete2,
         SelectAll2,
+        // Keys beyond the menus: the find bar and go to line.
+        FindBar1 = 600,
+        FindNext1,
+        FindPrevious1,
+        GoToLine1,
     };
 
     // `arguments` are the program's arguments without its own name. The window is made, not
@@ -102,6 +108,14 @@ public:
     void SaveSettings();
     void OpenStartupDocument();
     void OpenFile(const std::filesystem::path& path);
+
+    // --- The clipboard, its poller, printing, find and go to line
+    std::unique_ptr<Clipboard> Clipboard1; // what Copy and Cut offered
+    static constexpr UINT_PTR Timer1 = 1;  // the clipboard poller, every 250 ms
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Timer1Timer();
 
     // The one place where the window calls a handler: any error it lets through is shown in
     // the error box and the program goes on. Returns whether the handler completed.

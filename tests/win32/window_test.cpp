@@ -1,6 +1,7 @@
 // The window of the Windows program: its commands driven through their menu ids and keys,
 // its dialogs and message boxes answered from a second thread as a user would, and the files
 // it reads and writes.
+#include "dialoganswerer.h"
 #include "form1.h"
 #include "messagetexts.h"
 #include "winsettings.h"
@@ -13,64 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers the next dialog or message box the window shows: records its caption and text, then
-// lets `act` answer it (OK by default). Waits for the box on a thread of its own while the
-// window's modal loop runs on this one.
-class DialogAnswerer {
-public:
-    explicit DialogAnswerer(std::function<void(HWND)> act = {})
-        : act_(std::move(act)), thread_([this] { watch(); }) {}
-    ~DialogAnswerer() { finish(); }
-    // Stops watching; returns whether a box was seen.
-    bool finish() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        return seen_;
-    }
-    std::wstring title, text;
-
-private:
-    void watch() {
-        for (int i = 0; i < 2000 && !stop_; ++i) {
-            HWND found = nullptr;
-            EnumWindows(
-                [](HWND w, LPARAM out) -> BOOL {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    wchar_t cls[64] = {};
-                    GetClassNameW(w, cls, 64);
-                    if (pid == GetCurrentProcessId() && IsWindowVisible(w) &&
-                        std::wstring(cls) == L"#32770") {
-                        *reinterpret_cast<HWND*>(out) = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&found));
-            if (found) {
-                wchar_t buffer[4096] = {};
-                GetWindowTextW(found, buffer, 4096);
-                title = buffer;
-                buffer[0] = 0;
-                GetDlgItemTextW(found, 0xFFFF, buffer, 4096); // a message box's text
-                text = buffer;
-                seen_ = true;
-                if (act_)
-                    act_(found);
-                else
-                    PostMessageW(found, WM_COMMAND, IDOK, 0);
-                return;
-            }
-            Sleep(10);
-        }
-    }
-    std::function<void(HWND)> act_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> seen_{false};
-    std::thread thread_;
-};
 
 // Types `name` into a file dialog's name box and presses its OK button.
 std::function<void(HWND)> chooseFile(const fs::path& name) {

@@ -1,0 +1,338 @@
+// The Windows program's clipboard, its poller, printing, the find bar and go to line, driven
+// through the window's commands and read back with the Win32 API as another program would.
+#include "dialoganswerer.h"
+#include "form1.h"
+#include "glyphtext.h"
+#include "messagetexts.h"
+#include "wintest.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <psapi.h>
+
+namespace {
+
+void send(const TForm1& form, WORD command) {
+    SendMessageW(form.handle(), WM_COMMAND, command, 0);
+}
+
+// Runs the messages of this thread for `ms` milliseconds.
+void pump(int ms) {
+    const DWORD end = GetTickCount() + DWORD(ms);
+    while (GetTickCount() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(10);
+    }
+}
+
+Document documentOf(const std::string& bytes) {
+    auto buffer = std::make_unique<char[]>(bytes.size() + 1);
+    std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    return Document(std::move(buffer), Position(bytes.size()));
+}
+
+// A window with `bytes`, the ones in [start, end) selected.
+void showBytes(TForm1& form, const std::string& bytes, Position start, Position end) {
+    form.Memo1->setDocument(documentOf(bytes));
+    form.Memo1->core().setSelection(start, end);
+}
+
+bool enabled(HMENU menu, UINT id) {
+    return !(GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+}
+
+// Another program's window on the clipboard: it puts text or bytes there (made at once, or
+// later when asked for, counting the times it is asked).
+class OtherProgram {
+public:
+    OtherProgram() {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &OtherProgram::proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"OtherProgram";
+            RegisterClassW(&wc);
+            registered = true;
+        }
+        hwnd_ = CreateWindowW(L"OtherProgram", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~OtherProgram() { DestroyWindow(hwnd_); }
+
+    // Empties the clipboard and puts `text` as CF_UNICODETEXT (nothing: no text) and `raw` under
+    // the format of this program's raw bytes (nothing: not offered); `later`: made when asked.
+    void put(const std::wstring* text, const std::string* raw = nullptr, bool later = false) {
+        CHECK(OpenClipboard(hwnd_));
+        EmptyClipboard();
+        text_ = text ? *text : L"";
+        if (text)
+            SetClipboardData(CF_UNICODETEXT, later ? nullptr : textBlock());
+        if (raw) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, raw->size());
+            std::memcpy(GlobalLock(block), raw->data(), raw->size());
+            GlobalUnlock(block);
+            SetClipboardData(RegisterClipboardFormatW(L"application/x-scrivora-bytes"), block);
+        }
+        // A format of its own that is no text.
+        HGLOBAL own = GlobalAlloc(GMEM_MOVEABLE, 4);
+        SetClipboardData(RegisterClipboardFormatW(L"Other Program Picture"), own);
+        CloseClipboard();
+    }
+    int renderRequests = 0;
+
+private:
+    HGLOBAL textBlock() const {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text_.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(block), text_.c_str(), (text_.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(block);
+        return block;
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<OtherProgram*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == WM_RENDERFORMAT) {
+            ++self->renderRequests;
+            SetClipboardData(UINT(wParam), self->textBlock());
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+    std::wstring text_;
+};
+
+// The clipboard's data in `format` as another program reads it: nothing when it has none.
+std::optional<std::string> clipboardData(UINT format) {
+    if (!OpenClipboard(nullptr))
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        bytes.emplace(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+std::optional<std::wstring> clipboardText() {
+    const std::optional<std::string> bytes = clipboardData(CF_UNICODETEXT);
+    if (!bytes)
+        return std::nullopt;
+    std::wstring text(bytes->size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), bytes->data(), text.size() * sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
+}
+
+UINT rawFormat() {
+    return RegisterClipboardFormatW(L"application/x-scrivora-bytes");
+}
+
+std::string allByteValues() {
+    std::string b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
+SIZE_T privateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PrivateUsage;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+// Copy offers both formats; each is made when read: the glyphs with every line break as CR LF,
+// and the bytes exactly.
+TEST(copyOffersTheGlyphsAndTheRawBytes) {
+    TForm1 form({});
+    const std::string bytes = std::string("\x01\xCD\x00"
+                                          "A\tB\r\nC\nD\rE\xFF",
+                                          14) +
+                              allByteValues();
+    showBytes(form, "[" + bytes + "]", 1, Position(1 + bytes.size()));
+    send(form, TForm1::Copy1);
+    CHECK(GetClipboardOwner() == form.handle());
+    CHECK(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    CHECK(IsClipboardFormatAvailable(rawFormat()));
+    CHECK(clipboardData(rawFormat()) == bytes);
+    const std::optional<std::wstring> text = clipboardText();
+    CHECK(text);
+    CHECK(text->substr(0, 16) == L"\u263A\u2550 A\tB\r\nC\r\nD\r\nE\u00A0");
+    // The 256 values: NUL a blank, TAB itself, LF and CR each a break, the rest their glyphs.
+    CHECK_EQ(text->size(), std::size_t(16 + 256 + 2));
+    CHECK(text->substr(16, 14) == L" \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\t\r\n\u2642"
+                                  L"\u2640");
+    CHECK(text->substr(30, 4) == L"\r\n\u266B\u263C");
+    CHECK(text->substr(16 + 2 + 0x20, 3) == L" !\"");
+    CHECK(text->substr(16 + 2 + 0xB0, 3) == L"\u2591\u2592\u2593");
+}
+
+// The snapshot shares the document's buffers: copying 64 MiB takes no memory of its own until
+// a format is read, and the selection stays on the clipboard while the document is edited.
+TEST(copyOfAHugeSelectionCostsNothingUntilRead) {
+    TForm1 form({});
+    const Position size = Position(64) << 20;
+    auto buffer = std::make_unique<char[]>(std::size_t(size));
+    std::memset(buffer.get(), 'x', std::size_t(size));
+    buffer[0] = '<';
+    buffer[std::size_t(size) - 1] = '>';
+    form.Memo1->setDocument(Document(std::move(buffer), size));
+    form.Memo1->core().selectAll();
+    const SIZE_T before = privateBytes();
+    send(form, TForm1::Copy1);
+    CHECK(privateBytes() < before + (SIZE_T(8) << 20));
+    CHECK(form.Clipboard1->offered().sharesStorage());
+    form.Memo1->core().replaceSelection("gone");
+    const std::optional<std::string> raw = clipboardData(rawFormat());
+    CHECK(raw);
+    CHECK_EQ(Position(raw->size()), size);
+    CHECK(raw->front() == '<' && raw->back() == '>');
+}
+
+// Cut offers the bytes and takes them out of the document as one edit.
+TEST(cutOffersAndRemovesTheSelection) {
+    TForm1 form({});
+    showBytes(form, std::string("ab\0\r\ncd", 7), 1, 5);
+    send(form, TForm1::Cut2); // through the context menu's entry
+    CHECK(form.Memo1->document().bytes() == "acd");
+    CHECK(clipboardData(rawFormat()) == std::string("b\0\r\n", 4));
+    CHECK(clipboardText() == std::wstring(L"b \r\n"));
+}
+
+// Bytes copied here come back exactly, in this window or in another Scrivora window.
+TEST(pasteTakesTheRawBytesExactly) {
+    const std::string bytes = allByteValues() + "\r\n\n\r";
+    TForm1 form({});
+    showBytes(form, bytes, 0, Position(bytes.size()));
+    send(form, TForm1::Copy1);
+    form.Memo1->core().setSelection(Position(bytes.size()), Position(bytes.size()));
+    send(form, TForm1::Paste1);
+    CHECK(form.Memo1->document().bytes() == bytes + bytes);
+    // Another window pasting reads the raw format through the clipboard.
+    TForm1 other({});
+    showBytes(other, "[xyz]", 1, 4);
+    send(other, TForm1::Paste2);
+    CHECK(other.Memo1->document().bytes() == "[" + bytes + "]");
+}
+
+// Text from another program becomes DOS bytes, its line breaks the document's own; the raw
+// bytes win when both are there.
+TEST(pasteMapsAnotherProgramsText) {
+    struct Case {
+        const char* name;
+        std::string document; // its first break sets the convention
+        std::wstring text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"glyphs to bytes", "", L"\u00e9\u263A\u2550\u2591 \u00fc", "\x82\x01\xCD\xB0 \x81"},
+        {"every break to CR LF", "", L"a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd"},
+        {"every break to LF", "x\n", L"a\r\nb\nc\rd", "a\nb\nc\nd"},
+        {"every break to CR", "x\r", L"a\r\nb\n", "a\rb\r"},
+        {"TAB stays", "", L"a\tb", "a\tb"},
+        {"no glyph is ?", "", L"\u20ACx\u0001\U0001F600", "?x??"},
+        {"no-break space is 0xFF", "", L"\u00A0", "\xFF"},
+    };
+    OtherProgram other;
+    for (const Case& c : cases) {
+        TForm1 form({});
+        showBytes(form, c.document, Position(c.document.size()), Position(c.document.size()));
+        other.put(&c.text);
+        send(form, TForm1::Paste1);
+        if (form.Memo1->document().bytes() != c.document + c.expected)
+            wintest::fail(__FILE__, __LINE__,
+                          std::string("case: ") + c.name + ": " +
+                              wintest::shown(form.Memo1->document().bytes()));
+    }
+    TForm1 form({});
+    const std::wstring text = L"text";
+    const std::string raw("r\0w", 3);
+    other.put(&text, &raw);
+    send(form, TForm1::Paste1);
+    CHECK(form.Memo1->document().bytes() == raw);
+    // A clipboard without text or bytes pastes nothing.
+    other.put(nullptr);
+    send(form, TForm1::Paste1);
+    CHECK(form.Memo1->document().bytes() == raw);
+}
+
+// Another program taking the clipboard drops the snapshot; a window that goes leaves both
+// formats made on the clipboard.
+TEST(snapshotDroppedWhenTakenOverAndMadeWhenTheWindowGoes) {
+    {
+        TForm1 form({});
+        showBytes(form, "abc", 0, 2);
+        send(form, TForm1::Copy1);
+        CHECK(!form.Clipboard1->offered().empty());
+        OtherProgram other;
+        const std::wstring text = L"theirs";
+        other.put(&text);
+        CHECK(form.Clipboard1->offered().empty());
+        CHECK(clipboardText() == text);
+    }
+    {
+        auto form = std::make_unique<TForm1>(std::vector<std::wstring>{});
+        showBytes(*form, "\x01z\r\n", 0, 4);
+        send(*form, TForm1::Copy1);
+        form.reset();
+    }
+    CHECK(clipboardText() == std::wstring(L"\u263Az\r\n"));
+    CHECK(clipboardData(rawFormat()) == std::string("\x01z\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The poller and the menu states
+
+// Paste comes on once the clipboard offers text, told from its formats alone: the other
+// program is never asked for its data. Nothing turns Paste off again.
+TEST(pollerEnablesPasteFromTheFormatsAlone) {
+    OtherProgram other;
+    other.put(nullptr); // a picture of its own, no text
+    TForm1 form({});
+    pump(600);
+    CHECK(!enabled(form.Edit1, TForm1::Paste1));
+    CHECK(!enabled(form.PopupMenu1, TForm1::Paste2));
+    const std::wstring text = L"later";
+    other.put(&text, nullptr, true);
+    pump(600);
+    CHECK(enabled(form.Edit1, TForm1::Paste1));
+    CHECK(enabled(form.PopupMenu1, TForm1::Paste2));
+    CHECK_EQ(other.renderRequests, 0);
+    other.put(nullptr);
+    pump(400);
+    CHECK(enabled(form.Edit1, TForm1::Paste1));
+}
+
+// Cut and Copy follow the selection; Copy turns Paste on, and it stays on.
+TEST(cutAndCopyFollowTheSelection) {
+    OtherProgram other;
+    other.put(nullptr);
+    TForm1 form({});
+    showBytes(form, "abc", 0, 0);
+    for (UINT id : {TForm1::Cut1, TForm1::Copy1, TForm1::Paste1})
+        CHECK(!enabled(form.Edit1, id));
+    form.Memo1->core().setSelection(0, 2);
+    CHECK(enabled(form.Edit1, TForm1::Cut1) && enabled(form.PopupMenu1, TForm1::Cut2));
+    CHECK(enabled(form.Edit1, TForm1::Copy1) && enabled(form.PopupMenu1, TForm1::Copy2));
+    CHECK(!enabled(form.Edit1, TForm1::Paste1));
+    send(form, TForm1::Copy1);
+    CHECK(enabled(form.Edit1, TForm1::Paste1) && enabled(form.PopupMenu1, TForm1::Paste2));
+    form.Memo1->core().setSelection(1, 1);
+    CHECK(!enabled(form.Edit1, TForm1::Cut1) && !enabled(form.Edit1, TForm1::Copy1));
+    CHECK(enabled(form.Edit1, TForm1::Paste1));
+}
+
+int main(int argc, char** argv) {
+    return wintest::run(argc, argv);
+}
