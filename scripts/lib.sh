@@ -56,3 +56,33 @@ wine_prefix() {
         wineserver -w
     fi
 }
+
+# CUPS with the PDF printer as the default destination, for the printing tests of both
+# programs. A cupsd already running (scripts/test's, when it calls scripts/test-windows) is
+# used as it is; otherwise start_cups starts one and stop_cups stops it.
+# (lpstat -r succeeds either way; it says whether the scheduler runs.)
+cupsd_pid=
+cups_running() { LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running'; }
+start_cups() {
+    if ! cups_running; then
+        # In the foreground (-f), so the process started here is cupsd itself (or sudo, which
+        # passes the signal on) and is stopped by its id.
+        if [ "$(id -u)" = 0 ]; then cupsd -f >/dev/null 2>&1 & else sudo cupsd -f >/dev/null 2>&1 & fi
+        cupsd_pid=$!
+        for _ in $(seq 100); do cups_running && break; sleep 0.1; done
+        cups_running || { echo "cupsd did not start"; return 1; }
+    fi
+    if ! lpstat -p PDF >/dev/null 2>&1; then
+        as_root lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+    fi
+    as_root lpadmin -d PDF
+    # Rendered through Cairo so the printed text stays extractable (pdftotext) in the PDF.
+    as_root lpadmin -p PDF -o pdftops-renderer-default=pdftocairo
+}
+stop_cups() {
+    if [ -n "$cupsd_pid" ]; then
+        as_root kill "$cupsd_pid" 2>/dev/null || true
+        wait "$cupsd_pid" 2>/dev/null || true
+        cupsd_pid=
+    fi
+}

@@ -6,6 +6,7 @@
 #include "editmenu.h"
 #include "inputdialog.h"
 #include "messagetexts.h"
+#include "printing.h"
 #include "scrivoraerror.h"
 #include "strtoint.h"
 #include "win32names.h"
@@ -324,6 +325,9 @@ void TForm1::command(WORD id) {
     case Paste1:
     case Paste2:
         handler = &TForm1::Paste1Click;
+        break;
+    case Print1:
+        handler = &TForm1::Print1Click;
         break;
     default:
         return;
@@ -645,4 +649,15 @@ void TForm1::Paste1Click() {
 void TForm1::Timer1Timer() {
     if (editmenu::pollerLooks(editEntries(*this)) && Clipboard::offersText())
         applyEditRule(*this, editmenu::clipboardHasText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void TForm1::Print1Click() {
+    const std::wstring printer = PrinterName.empty() ? defaultPrinterName() : PrinterName;
+    if (printer.empty())
+        throw ScrivoraError(messagetexts::NoDefaultPrinter);
+    const PrintFace face{Memo1->vgaFont(), Memo1->faceName(), Memo1->cellSize()};
+    printDocument(Memo1->document(), face, printer, CurrentFileName.wstring());
 }

@@ -116,6 +116,10 @@ public:
     void Copy1Click();
     void Paste1Click();
     void Timer1Timer();
+    // The whole document on the default printer (or on PrinterName when one is set), with no
+    // dialog; the job is titled with the document's path.
+    void Print1Click();
+    std::wstring PrinterName;
 
     // The one place where the window calls a handler: any error it lets through is shown in
     // the error box and the program goes on. Returns whether the handler completed.

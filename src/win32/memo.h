@@ -43,6 +43,7 @@ public:
     SIZE cellSize() const { return cell_; }
     const std::wstring& faceName() const { return faceName_; }
     bool drawsBitmaps() const { return vga_ != nullptr; }
+    const psffont::BitmapFont* vgaFont() const { return vga_.get(); } // for printing
 
     // --- The view: which rows and columns are shown, the caret kept in view.
     const ViewState& view() const { return view_; }

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "glyphtext.h"
 #include "messagetexts.h"
+#include "printing.h"
 #include "wintest.h"
 
 #include <cstring>
@@ -331,6 +332,32 @@ TEST(cutAndCopyFollowTheSelection) {
     form.Memo1->core().setSelection(1, 1);
     CHECK(!enabled(form.Edit1, TForm1::Cut1) && !enabled(form.Edit1, TForm1::Copy1));
     CHECK(enabled(form.Edit1, TForm1::Paste1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+// A printer that refuses the job, or none at all, is told in the error box; the document
+// stays as it was.
+TEST(refusedPrintShowsTheErrorBox) {
+    TForm1 form({});
+    showBytes(form, "page\r\n", 0, 0);
+    form.PrinterName = L"No Such Printer";
+    {
+        DialogAnswerer box;
+        send(form, TForm1::Print1);
+        CHECK(box.finish());
+        CHECK(box.title == L"Scrivora");
+        CHECK(box.text == L"Cannot start printing.");
+    }
+    form.PrinterName.clear();
+    if (defaultPrinterName().empty()) { // no printer on this machine: the default is refused
+        DialogAnswerer box;
+        send(form, TForm1::Print1);
+        CHECK(box.finish());
+        CHECK(box.text == L"There is no default printer currently selected.");
+    }
+    CHECK(form.Memo1->document().bytes() == "page\r\n");
 }
 
 int main(int argc, char** argv) {

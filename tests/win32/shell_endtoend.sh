@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows program's clipboard and printing as other programs meet them, under Wine on the
+# X display: a copy in Scrivora.exe read from outside with xclip (Wine hands the Windows
+# clipboard over to X11), and a print job reaching CUPS's default printer titled with the
+# document's path.
+# Usage: shell_endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
+set -euo pipefail
+exe=$1 wine=$2
+dir=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+passed=0
+
+# Glyphs of every kind, and the line breaks of three systems.
+printf '\001 caf\202 \315\315 \260\261\262\tA\r\nb\nc\rd' >"$dir/doc file.nfo"
+cp "$exe" "$dir/Scrivora.exe"
+windows_name="Z:$(printf '%s' "$dir/doc file.nfo" | tr / '\\')"
+"$wine" "$dir/Scrivora.exe" "$windows_name" >/dev/null 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 600); do
+    wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window"
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+sleep 0.5
+
+# Select All and Copy: another program reads the glyphs as UTF-8 text, each line break one LF.
+xdotool key --clearmodifiers ctrl+a
+xdotool key --clearmodifiers ctrl+c
+expected=$(printf '\342\230\272 caf\303\251 \342\225\220\342\225\220 \342\226\221\342\226\222\342\226\223\tA\nb\nc\nd' | od -An -tx1)
+got=
+for _ in $(seq 50); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | od -An -tx1) || true
+    [ "$got" = "$expected" ] && break
+    sleep 0.2
+done
+[ "$got" = "$expected" ] || fail "the clipboard's text from outside:$got, expected:$expected"
+passed=$((passed + 1))
+
+# Print: a job completed on the default CUPS printer (the PDF printer scripts/test sets up),
+# titled with the document's path as Windows names it; cups-pdf keeps the title in its PDF.
+pdfs=${SCRIVORA_PDF_DIR:-$HOME/PDF}
+if LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running' && lpstat -d >/dev/null 2>&1 &&
+    [ "$(LC_ALL=C lpstat -d | sed 's/.*: //')" = PDF ]; then
+    jobs_before=$(lpstat -W completed -o | awk '{print $1}' | sort)
+    mkdir -p "$pdfs"
+    touch "$dir/before-print"
+    xdotool key --clearmodifiers ctrl+p
+    title=
+    for _ in $(seq 600); do
+        for pdf in $(find "$pdfs" -name '*.pdf' -newer "$dir/before-print" 2>/dev/null); do
+            t=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Title:[[:space:]]*//p') || true
+            [ "$t" = "$windows_name" ] && title=$t
+        done
+        [ -n "$title" ] && break
+        sleep 0.1
+    done
+    new_jobs=$(comm -13 <(echo "$jobs_before") <(lpstat -W completed -o | awk '{print $1}' | sort))
+    [ -n "$new_jobs" ] || fail "no print job completed in CUPS"
+    [ -n "$title" ] || fail "no printed PDF titled '$windows_name'"
+    passed=$((passed + 1))
+else
+    echo "SKIP: no CUPS scheduler with the PDF printer as the default"
+fi
+
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+pid=
+echo "$passed passed, 0 failed"
