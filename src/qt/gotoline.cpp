@@ -1,24 +1,14 @@
 #include "gotoline.h"
 
 #include "dostextedit.h"
+#include "linenumber.h"
 
 #include <QInputDialog>
-#include <QRegularExpression>
 
-#include <algorithm>
+#include <string>
 
 std::optional<Line> lineFromText(const QString& text, Line lines) {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d+)\\s*$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    if (m.captured(1) == QLatin1String("-"))
-        return Line(0);
-    bool ok = false;
-    const qlonglong n = m.captured(2).toLongLong(&ok);
-    if (!ok) // more digits than any document has lines
-        return lines - 1;
-    return std::clamp(Line(n - 1), Line(0), lines - 1);
+    return ::lineFromText(std::string_view(text.toStdString()), lines);
 }
 
 void goToLine(QWidget* parent, DosTextEdit* edit) {
