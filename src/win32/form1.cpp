@@ -4,6 +4,7 @@
 
 #include "documentfile.h"
 #include "editmenu.h"
+#include "gotoline.h"
 #include "inputdialog.h"
 #include "messagetexts.h"
 #include "printing.h"
@@ -44,7 +45,7 @@ std::wstring fromLatin1(const char* text) {
 
 // The keys of the find bar and go to line, which have no menu entries.
 constexpr ACCEL kFindKeys[] = {
-    {FVIRTKEY | FCONTROL, 'F', TForm1::FindBar1},
+    {FVIRTKEY | FCONTROL, 'F', TForm1::Find1},
     {FVIRTKEY, VK_F3, TForm1::FindNext1},
     {FVIRTKEY | FSHIFT, VK_F3, TForm1::FindPrevious1},
     {FVIRTKEY | FCONTROL, 'G', TForm1::GoToLine1},
@@ -173,6 +174,9 @@ void TForm1::buildDesign() {
     MoveWindow(Memo1->handle(), 0, 0, client.right, client.bottom, FALSE);
     Clipboard1 = std::make_unique<Clipboard>(hwnd_);
     SetTimer(hwnd_, Timer1, 250, nullptr);
+    FindBar1 =
+        std::make_unique<FindBar>(hwnd_, Memo1->handle(), Memo1->core(),
+                                  [this](const std::function<void()>& f) { return dispatch(f); });
 }
 
 bool TForm1::dispatch(const std::function<void()>& handler) noexcept {
@@ -215,6 +219,9 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         if (Memo1)
             MoveWindow(Memo1->handle(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        if (Memo1 && FindBar1 && FindBar1->visible()) // the find bar below the editor
+            MoveWindow(Memo1->handle(), 0, 0, LOWORD(lParam),
+                       FindBar1->place(LOWORD(lParam), HIWORD(lParam)), TRUE);
         return 0;
     case WM_CONTEXTMENU:
         if (Memo1 && reinterpret_cast<HWND>(wParam) == Memo1->handle()) {
@@ -328,6 +335,18 @@ void TForm1::command(WORD id) {
         break;
     case Print1:
         handler = &TForm1::Print1Click;
+        break;
+    case Find1:
+        handler = &TForm1::FindBar1Open;
+        break;
+    case FindNext1:
+        handler = &TForm1::FindNext1Click;
+        break;
+    case FindPrevious1:
+        handler = &TForm1::FindPrevious1Click;
+        break;
+    case GoToLine1:
+        handler = &TForm1::GoToLine1Click;
         break;
     default:
         return;
@@ -539,6 +558,8 @@ private:
 } // namespace
 
 bool TForm1::translate(MSG& msg) const {
+    if (fieldKeepsKey(msg)) // the find bar's field edits its own text with these
+        return false;
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
         ACCEL keys[32];
         const int count = CopyAcceleratorTableW(accelerators_, keys, int(std::size(keys)));
@@ -660,4 +681,34 @@ void TForm1::Print1Click() {
         throw ScrivoraError(messagetexts::NoDefaultPrinter);
     const PrintFace face{Memo1->vgaFont(), Memo1->faceName(), Memo1->cellSize()};
     printDocument(Memo1->document(), face, printer, CurrentFileName.wstring());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find and go to line
+
+void TForm1::FindBar1Open() {
+    FindBar1->open();
+}
+
+void TForm1::FindNext1Click() {
+    FindBar1->findNext();
+}
+
+void TForm1::FindPrevious1Click() {
+    FindBar1->findPrevious();
+}
+
+void TForm1::GoToLine1Click() {
+    goToLine(hwnd_, Memo1->core());
+    InvalidateRect(Memo1->handle(), nullptr, TRUE);
+}
+
+// In the find bar's field, Ctrl+Z, X, C, V, A and Delete edit the field, not the document.
+bool TForm1::fieldKeepsKey(const MSG& msg) const {
+    if (!FindBar1 || msg.hwnd != FindBar1->field() || msg.message != WM_KEYDOWN)
+        return false;
+    if (msg.wParam == VK_DELETE)
+        return true;
+    return GetKeyState(VK_CONTROL) < 0 &&
+           std::wstring(L"ZXCVA").find(wchar_t(msg.wParam)) != std::wstring::npos;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "clipboard.h"
+#include "findbar.h"
 #include "memo.h"
 #include "settingsrecord.h"
 
@@ -48,7 +49,7 @@ public:
         Delete2,
         SelectAll2,
         // Keys beyond the menus: the find bar and go to line.
-        FindBar1 = 600,
+        Find1 = 600,
         FindNext1,
         FindPrevious1,
         GoToLine1,
@@ -120,6 +121,13 @@ public:
     // dialog; the job is titled with the document's path.
     void Print1Click();
     std::wstring PrinterName;
+    // Ctrl+F, F3, Shift+F3 (findbar.h) and Ctrl+G (gotoline.h).
+    std::unique_ptr<FindBar> FindBar1;
+    void FindBar1Open();
+    void FindNext1Click();
+    void FindPrevious1Click();
+    void GoToLine1Click();
+    bool fieldKeepsKey(const MSG& msg) const;
 
     // The one place where the window calls a handler: any error it lets through is shown in
     // the error box and the program goes on. Returns whether the handler completed.

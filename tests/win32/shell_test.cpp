@@ -3,6 +3,7 @@
 #include "dialoganswerer.h"
 #include "form1.h"
 #include "glyphtext.h"
+#include "inputdialog.h"
 #include "messagetexts.h"
 #include "printing.h"
 #include "wintest.h"
@@ -358,6 +359,161 @@ TEST(refusedPrintShowsTheErrorBox) {
         CHECK(box.text == L"There is no default printer currently selected.");
     }
     CHECK(form.Memo1->document().bytes() == "page\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Go to line and the find bar
+
+// Ctrl+G asks for the line in its box, the caret's line offered; the caret goes to the start
+// of the line named, and text that is no number or Cancel changes nothing.
+TEST(goToLineThroughItsBox) {
+    struct Case {
+        const wchar_t* typed; // nothing: Cancel
+        Position caret;       // where the caret ends, from 4 (line 3)
+    };
+    const Case cases[] = {
+        {L"1", 0}, {L" +2 ", 2}, {L"4", 7},    {L"99999999999999999999", 9}, {L"-3", 0}, {L"0", 0},
+        {L"x", 4}, {L"1.5", 4},  {nullptr, 4},
+    };
+    for (const Case& c : cases) {
+        TForm1 form({});
+        showBytes(form, "a\nb\nc\r\nd\re", 4, 4); // lines "a", "b", "c", "d", "e"
+        std::wstring offered, prompt;
+        DialogAnswerer box([&](HWND dialog) {
+            Sleep(100);
+            wchar_t text[64] = {};
+            GetDlgItemTextW(dialog, kInputQueryEdit, text, 64);
+            offered = text;
+            GetDlgItemTextW(dialog, kInputQueryPrompt, text, 64);
+            prompt = text;
+            if (c.typed) {
+                SetDlgItemTextW(dialog, kInputQueryEdit, c.typed);
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            } else {
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        form.Memo1->core().setSelection(4, 4); // on line 3
+        send(form, TForm1::GoToLine1);
+        CHECK(box.finish());
+        CHECK(box.title == L"Go to Line");
+        CHECK(prompt == L"Line number (1 to 5)");
+        CHECK(offered == L"3");
+        if (form.Memo1->core().caret() != c.caret || form.Memo1->core().hasSelection())
+            wintest::fail(__FILE__, __LINE__,
+                          "typed " + std::to_string(c.typed ? int(c.typed[0]) : -1) +
+                              ": caret at " + std::to_string(form.Memo1->core().caret()));
+    }
+}
+
+namespace {
+
+void setField(const TForm1& form, const std::wstring& text) {
+    SetWindowTextW(form.FindBar1->field(), text.c_str());
+}
+
+std::pair<Position, Position> selection(const TForm1& form) {
+    return {form.Memo1->core().selectionStart(), form.Memo1->core().selectionEnd()};
+}
+
+// A key pressed in the find field, with Alt (and Shift) held as `state` says.
+void keyInField(const TForm1& form, UINT message, WPARAM key, bool alt = false,
+                bool shift = false) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_MENU] = alt ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageW(form.FindBar1->field(), message, key, 1);
+    state[VK_MENU] = state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
+} // namespace
+
+// Ctrl+F opens the bar below the editor; F3 and Shift+F3 (and Enter, Shift+Enter in the
+// field) select the next and previous match from the selection, wrapping around; Match case
+// tells A from a; a miss marks the field; Escape hides the bar.
+TEST(findBarFindsForwardsAndBackwards) {
+    TForm1 form({});
+    showBytes(form, "abc ABC abc\r\n\x01x", 0, 0);
+    const auto editorHeight = [&form] {
+        RECT r{};
+        GetWindowRect(form.Memo1->handle(), &r);
+        return r.bottom - r.top;
+    };
+    const LONG fullHeight = editorHeight();
+    CHECK(!form.FindBar1->visible());
+    send(form, TForm1::Find1);
+    CHECK(form.FindBar1->visible());
+    CHECK(GetFocus() == form.FindBar1->field());
+    CHECK(editorHeight() < fullHeight);
+
+    setField(form, L"abc");
+    send(form, TForm1::FindNext1);
+    CHECK(selection(form) == std::make_pair(Position(0), Position(3)));
+    send(form, TForm1::FindNext1);
+    CHECK(selection(form) == std::make_pair(Position(4), Position(7)));
+    keyInField(form, WM_KEYDOWN, VK_RETURN);
+    CHECK(selection(form) == std::make_pair(Position(8), Position(11)));
+    send(form, TForm1::FindNext1); // around the end
+    CHECK(selection(form) == std::make_pair(Position(0), Position(3)));
+    keyInField(form, WM_KEYDOWN, VK_RETURN, false, true); // Shift+Enter, around the start
+    CHECK(selection(form) == std::make_pair(Position(8), Position(11)));
+    SendMessageW(form.FindBar1->matchCaseBox(), BM_CLICK, 0, 0);
+    send(form, TForm1::FindPrevious1);
+    CHECK(selection(form) == std::make_pair(Position(0), Position(3)));
+    send(form, TForm1::FindPrevious1);
+    CHECK(selection(form) == std::make_pair(Position(8), Position(11)));
+
+    setField(form, L"\u263Ax"); // a glyph finds its byte
+    send(form, TForm1::FindNext1);
+    CHECK(selection(form) == std::make_pair(Position(13), Position(15)));
+    CHECK(!form.FindBar1->notFound());
+    setField(form, L"abd");
+    send(form, TForm1::FindNext1);
+    CHECK(form.FindBar1->notFound());
+    CHECK(selection(form) == std::make_pair(Position(13), Position(15)));
+    setField(form, L"\u20AC"); // no byte shows it
+    send(form, TForm1::FindNext1);
+    CHECK(form.FindBar1->notFound());
+
+    keyInField(form, WM_KEYDOWN, VK_ESCAPE);
+    CHECK(!form.FindBar1->visible());
+    CHECK(GetFocus() == form.Memo1->handle());
+    CHECK_EQ(editorHeight(), fullHeight);
+}
+
+// Alt and pad digits type the glyph of that byte (the number modulo 256) into the field when
+// Alt is let go; the keys that edit text stay with the field rather than the document.
+TEST(findFieldTakesAltNumbersAndItsOwnKeys) {
+    TForm1 form({});
+    showBytes(form, "a\x01b", 0, 3);
+    send(form, TForm1::Find1);
+    setField(form, L"");
+    for (WPARAM key : {VK_NUMPAD2, VK_NUMPAD5, VK_NUMPAD7}) // 257: byte 1
+        keyInField(form, WM_SYSKEYDOWN, key, true);
+    keyInField(form, WM_SYSKEYUP, VK_MENU);
+    keyInField(form, WM_SYSKEYDOWN, VK_END, true); // the pad's 1 with Num Lock off: 0x01 again
+    keyInField(form, WM_SYSKEYUP, VK_MENU);
+    wchar_t text[16] = {};
+    GetWindowTextW(form.FindBar1->field(), text, 16);
+    CHECK(std::wstring(text) == L"\u263A\u263A");
+
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    MSG inField{form.FindBar1->field(), WM_KEYDOWN, 'C', 1, 0, {}};
+    MSG inEditor{form.Memo1->handle(), WM_KEYDOWN, 'G', 1, 0, {}};
+    const bool fieldTaken = form.translate(inField);
+    DialogAnswerer box([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+    const bool editorTaken = form.translate(inEditor);
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+    CHECK(box.finish());
+    CHECK(!fieldTaken);
+    CHECK(editorTaken);
 }
 
 int main(int argc, char** argv) {
