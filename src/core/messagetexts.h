@@ -46,6 +46,16 @@ inline std::string notAnInteger(std::string_view text) {
     message += "' is not a valid integer value";
     return message;
 }
+// A failed save's second line: the system's reason, then what became of the old file.
+inline std::string cannotKeepCopy(std::string_view folder) {
+    return "Cannot keep a copy of the old bytes in " + std::string(folder) + ": ";
+}
+inline constexpr char OldFileWhole[] = " The old file is whole.";
+inline constexpr char OldBytesPutBack[] = " Its old bytes are put back: the old file is whole.";
+inline std::string oldBytesKept(std::string_view copy) {
+    return " The file holds part of the new bytes; the old ones are kept whole in " +
+           std::string(copy) + '.';
+}
 inline constexpr char NoDefaultPrinter[] = "There is no default printer currently selected";
 inline constexpr char CannotStartPrinting[] = "Cannot start printing";
 inline constexpr char PrintingFailed[] = "Printing failed";

@@ -3,9 +3,8 @@
 // through FileReplacement, which writes beside the target and replaces it in one step.
 #include "documentfile.h"
 
-#include "filereplacement.h"
-#include "readahead.h"
-#include "scrivoraerror.h"
+#include "documentsteps.h"
+#include "messagetexts.h"
 #include "win32names.h"
 
 #include <algorithm>
@@ -14,22 +13,11 @@
 
 namespace {
 
-constexpr Position kProbe = Position(16) << 10;     // reading on past the size the file had
-constexpr Position kWriteBlock = Position(8) << 20; // a save reports its progress per block
 // ReadFile takes a 32-bit count; a block never comes near it.
 static_assert(ReadAhead::kBlock < Position(1) << 31);
 
 ScrivoraError cannotOpen(const std::filesystem::path& path) {
-    return ScrivoraError("Cannot open file " + utf8Name(path));
-}
-ScrivoraError cannotCreate(const std::filesystem::path& path) {
-    return ScrivoraError("Cannot create file " + utf8Name(path));
-}
-ScrivoraError loadFailed() {
-    return ScrivoraError("Failed to Load Stream");
-}
-ScrivoraError saveFailed() {
-    return ScrivoraError("Failed to Save Stream");
+    return ScrivoraError(messagetexts::cannotOpenFile(utf8Name(path)));
 }
 
 class Handle {
@@ -63,26 +51,6 @@ long long readSome(HANDLE file, char* into, std::size_t count) {
     return got;
 }
 
-// Reads the first `size` bytes of the file into the builder and indexes them, the reading
-// one block ahead of the scan. Returns how many bytes the file had: fewer when it shrank.
-Position readAndScan(HANDLE file, DocumentBuilder& builder, Position size, LoadProgress& watch) {
-    ReadAhead reader([file](char* into, std::size_t count) { return readSome(file, into, count); },
-                     builder.space(size), size);
-    for (;;) {
-        if (watch.cancelled)
-            throw LoadCancelled{};
-        const Position have = builder.length();
-        const Position got = reader.wait(have);
-        if (got == have)
-            break;
-        builder.append(got - have);
-        watch.bytesRead = got;
-    }
-    if (reader.failed())
-        throw loadFailed();
-    return builder.length();
-}
-
 } // namespace
 
 std::string utf8Name(const std::filesystem::path& path) {
@@ -110,52 +78,17 @@ Document loadDocument(const std::filesystem::path& path, LoadProgress* progress)
         throw cannotOpen(path);
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(file.get(), &length))
-        throw loadFailed();
+        throw documentsteps::loadFailed();
     const Position size = length.QuadPart;
     if (size < 0 || !fitsInMemory(size))
-        throw loadFailed();
-
-    LoadProgress unwatched;
-    LoadProgress& watch = progress ? *progress : unwatched;
-    watch.bytesExpected = size;
-    try {
-        DocumentBuilder builder(size);
-        if (size > 0 && readAndScan(file.get(), builder, size, watch) < size)
-            return builder.finish(); // the file shrank: it ends where reading ended
-        // On past the size the file had, for a file that grows while it is read.
-        char probe[kProbe];
-        for (;;) {
-            if (watch.cancelled)
-                throw LoadCancelled{};
-            const long long n = readSome(file.get(), probe, sizeof probe);
-            if (n < 0)
-                throw loadFailed();
-            if (n == 0)
-                break;
-            std::memcpy(builder.space(n), probe, std::size_t(n));
-            builder.append(n);
-            watch.bytesRead = builder.length();
-        }
-        return builder.finish();
-    } catch (const std::bad_alloc&) {
-        throw loadFailed();
-    }
+        throw documentsteps::loadFailed();
+    return documentsteps::read(
+        [&file](char* into, std::size_t count) { return readSome(file.get(), into, count); }, size,
+        progress);
 }
 
 void saveDocument(const Document& document, const std::filesystem::path& path,
                   const std::function<void(Position written, Position total)>& progress) {
     FileReplacement file(path, std::uint64_t(document.length()));
-    if (!file.isOpen())
-        throw cannotCreate(path);
-    for (Position pos = 0; pos < document.length();) {
-        const std::string_view chunk = document.chunk(pos);
-        const std::size_t n = std::min(chunk.size(), std::size_t(kWriteBlock));
-        if (!file.write(chunk.data(), n))
-            throw saveFailed();
-        pos += Position(n);
-        if (progress)
-            progress(pos, document.length());
-    }
-    if (!file.commit())
-        throw saveFailed();
+    documentsteps::write(document, file, utf8Name(path), progress);
 }

@@ -169,16 +169,34 @@ TEST(loadReportsProgressAndStops) {
     CHECK(stopped);
 }
 
+// A failed save's message: its first line, and on the next the system's reason (in the
+// system's own words) and what became of the old file.
+std::pair<std::string, std::string> linesOf(const std::string& error) {
+    const std::size_t nl = error.find('\n');
+    if (nl == std::string::npos)
+        return {error, ""};
+    return {error.substr(0, nl), error.substr(nl + 1)};
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(saveRefusesWhereNoFileCanBe) {
     TempFolder folder;
     const fs::path sub = folder / L"\u0444older";
     fs::create_directory(sub);
-    CHECK_EQ(errorOf([&] { saveDocument(documentOf("x"), sub); }),
-             "Cannot create file " + utf8Name(sub));
+    const auto [first, second] = linesOf(errorOf([&] { saveDocument(documentOf("x"), sub); }));
+    CHECK_EQ(first, "Cannot create file " + utf8Name(sub) + ".");
+    CHECK(second.size() > 24 && endsWith(second, ". The old file is whole."));
     CHECK(fs::is_directory(sub));
     const fs::path nowhere = folder / L"missing" / L"file.txt";
-    CHECK_EQ(errorOf([&] { saveDocument(documentOf("x"), nowhere); }),
-             "Cannot create file " + utf8Name(nowhere));
+    const auto [first2, second2] =
+        linesOf(errorOf([&] { saveDocument(documentOf("x"), nowhere); }));
+    CHECK_EQ(first2, "Cannot create file " + utf8Name(nowhere) + ".");
+    CHECK(second2.size() > 1 && endsWith(second2, ".") &&
+          second2.find("old file") == std::string::npos);
     CHECK(folder.names() == std::set<std::wstring>{L"\u0444older"});
 }
 
@@ -209,7 +227,9 @@ TEST(failedReplaceKeepsTheOldFileWhole) {
     const std::string error =
         errorOf([&] { saveDocument(documentOf(std::string(1 << 20, 'n')), file); });
     CloseHandle(holder);
-    CHECK_EQ(error, std::string("Failed to Save Stream"));
+    const auto [first, second] = linesOf(error);
+    CHECK_EQ(first, std::string("Failed to Save Stream."));
+    CHECK(second.size() > 24 && endsWith(second, ". The old file is whole."));
     CHECK_EQ(readFile(file), std::string("the old file"));
     CHECK(folder.names() == std::set<std::wstring>{kNames[1]});
 }

@@ -203,7 +203,9 @@ TEST(errorsShowInTheErrorBox) {
         send(form, TForm1::Save1);
         CHECK(box.finish());
         CHECK(box.title == L"Scrivora");
-        CHECK(box.text == L"Cannot create file " + sub.wstring() + L".");
+        // The system's reason and the old file's state on the second line.
+        CHECK(box.text.starts_with(L"Cannot create file " + sub.wstring() + L".\n"));
+        CHECK(box.text.ends_with(L". The old file is whole."));
     }
     // A file that is not there: the document and its name stay as they were.
     writeFile(folder / L"kept.txt", "kept");
