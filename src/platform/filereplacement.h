@@ -61,18 +61,23 @@ public:
 private:
 #ifdef _WIN32
     // The Windows side writes a new file beside the target and puts it in the target's place,
-    // or, where the folder refuses a new file, truncates the target and writes it in place
-    // (no copy of the old bytes is kept there).
+    // or, where the folder refuses a new file, writes the target in place with a copy of its
+    // old bytes kept in the per-user folder (%APPDATA%\Scrivora) until the new ones are on disk.
     std::filesystem::path target_;
     std::filesystem::path temporary_; // empty when writing in place
     void* handle_ = nullptr;          // a Win32 HANDLE; null when none is open
     bool inPlace_ = false;
     bool failed_ = false;
+    bool touched_ = false; // in place: a byte of the file was written
     unsigned long error_ = 0; // GetLastError() of the first failure
     OldFile oldFile_ = OldFile::None;
-    std::string keptCopy_;      // always empty here
-    std::string copyRefusedIn_; // always empty here
+    std::uint64_t oldSize_ = 0;
+    std::filesystem::path copy_; // in place: the kept copy of the old bytes
+    std::string keptCopy_;
+    std::string copyRefusedIn_;
     void fail(unsigned long error);
+    bool keepOldBytes();
+    void putOldBytesBack();
 #else
     void openInPlace(std::uint64_t size, const struct stat& old);
     bool keepOldBytes();

@@ -4,7 +4,9 @@
 // target is new, or the volume cannot) MoveFileExW renames it over the target.
 #include "filereplacement.h"
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -90,16 +92,126 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, std::uint64_
                          error == ERROR_INVALID_NAME || error == ERROR_PATH_NOT_FOUND ||
                          error == ERROR_FILE_NOT_FOUND;
     if (exists && refused) {
-        handle_ = stored(CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        inPlace_ = handle_ != nullptr;
-        if (inPlace_) {
-            // Truncated: nothing of the old bytes is left to speak of.
-            oldFile_ = OldFile::None;
+        // In place: the old bytes stay until the first write, and a copy of them is kept
+        // until the new ones are on disk.
+        const HANDLE h = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = h;
+            inPlace_ = true;
+            LARGE_INTEGER old{};
+            if (!GetFileSizeEx(h, &old)) {
+                fail(GetLastError());
+                return;
+            }
+            oldSize_ = std::uint64_t(old.QuadPart);
+            keepOldBytes();
             return;
         }
     }
     fail(GetLastError() ? GetLastError() : error);
+}
+
+namespace {
+
+std::string utf8Of(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(std::size_t(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Copies `count` bytes from the start of `from` to the start of `to`.
+bool copyBytes(HANDLE from, HANDLE to, std::uint64_t count) {
+    if (!SetFilePointerEx(from, LARGE_INTEGER{}, nullptr, FILE_BEGIN) ||
+        !SetFilePointerEx(to, LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+        return false;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    while (count > 0) {
+        const DWORD want = DWORD(std::min<std::uint64_t>(count, buffer.size()));
+        DWORD got = 0, put = 0;
+        if (!ReadFile(from, buffer.data(), want, &got, nullptr) || got == 0 ||
+            !WriteFile(to, buffer.data(), got, &put, nullptr) || put != got)
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+// The old bytes into a new file in the per-user folder, synced before the first write.
+bool FileReplacement::keepOldBytes() {
+    wchar_t appdata[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH);
+    const std::filesystem::path folder = n > 0 && n < MAX_PATH
+                                             ? std::filesystem::path(appdata) / L"Scrivora"
+                                             : std::filesystem::path();
+    const auto refused = [&](unsigned long error) {
+        copyRefusedIn_ = utf8Of(folder.native());
+        fail(error);
+        return false;
+    };
+    if (folder.empty())
+        return refused(ERROR_PATH_NOT_FOUND);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return refused(GetLastError());
+    // Named after the file, short enough for any folder.
+    const std::wstring base = target_.filename().native().substr(0, 160) + L".kept";
+    std::filesystem::path name;
+    const HANDLE copy = createBeside(folder / base, &name);
+    if (copy == INVALID_HANDLE_VALUE)
+        return refused(GetLastError());
+    const bool copied = copyBytes(handleOf(handle_), copy, oldSize_) && FlushFileBuffers(copy) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(copy);
+    if (!copied) {
+        DeleteFileW(name.c_str());
+        return refused(error ? error : ERROR_WRITE_FAULT);
+    }
+    copy_ = name;
+    return SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+}
+
+// In place, after a failure or without a commit: the kept copy's bytes back into the file,
+// and the copy removed; where that fails too, the copy stays and says where the old bytes are.
+void FileReplacement::putOldBytesBack() {
+    if (copy_.empty())
+        return;
+    if (touched_) {
+        HANDLE target = handleOf(handle_);
+        bool opened = false;
+        if (target == INVALID_HANDLE_VALUE) {
+            target = CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            opened = true;
+        }
+        const HANDLE copy = CreateFileW(copy_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = LONGLONG(oldSize_);
+        const bool back = target != INVALID_HANDLE_VALUE && copy != INVALID_HANDLE_VALUE &&
+                          copyBytes(copy, target, oldSize_) &&
+                          SetFilePointerEx(target, end, nullptr, FILE_BEGIN) &&
+                          SetEndOfFile(target) && FlushFileBuffers(target);
+        if (copy != INVALID_HANDLE_VALUE)
+            CloseHandle(copy);
+        if (opened && target != INVALID_HANDLE_VALUE)
+            CloseHandle(target);
+        if (!back) {
+            oldFile_ = OldFile::Kept;
+            keptCopy_ = utf8Of(copy_.native());
+            copy_.clear();
+            return;
+        }
+        touched_ = false;
+        oldFile_ = OldFile::PutBack;
+    }
+    DeleteFileW(copy_.c_str());
+    copy_.clear();
 }
 
 void FileReplacement::fail(unsigned long error) {
@@ -123,6 +235,8 @@ std::string FileReplacement::reason() const {
 }
 
 FileReplacement::~FileReplacement() {
+    if (inPlace_)
+        putOldBytesBack(); // not committed: the old bytes go back
     if (handle_)
         CloseHandle(handleOf(handle_));
     if (!temporary_.empty())
@@ -130,7 +244,10 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::write(const char* data, std::size_t size) {
+    if (!handle_)
+        return false;
     while (!failed_ && size > 0) {
+        touched_ = true;
         const DWORD chunk = DWORD(std::min<std::size_t>(size, std::size_t(1) << 30));
         DWORD written = 0;
         if (!WriteFile(handleOf(handle_), data, chunk, &written, nullptr) || written == 0) {
@@ -140,6 +257,8 @@ bool FileReplacement::write(const char* data, std::size_t size) {
         data += written;
         size -= written;
     }
+    if (failed_ && inPlace_)
+        putOldBytesBack();
     return !failed_;
 }
 
@@ -147,8 +266,19 @@ bool FileReplacement::commit() {
     if (!isOpen() || failed_)
         return false;
     const HANDLE h = handleOf(handle_);
-    handle_ = nullptr;
+    // In place, the file ends where the new bytes end.
+    if (inPlace_ && !SetEndOfFile(h)) {
+        fail(GetLastError());
+        putOldBytesBack();
+        return false;
+    }
     const bool flushed = FlushFileBuffers(h) != 0;
+    if (inPlace_ && !flushed) {
+        fail(GetLastError());
+        putOldBytesBack();
+        return false;
+    }
+    handle_ = nullptr;
     const DWORD flushError = flushed ? 0 : GetLastError();
     if (!CloseHandle(h) || !flushed) {
         fail(flushed ? GetLastError() : flushError);
@@ -168,6 +298,10 @@ bool FileReplacement::commit() {
             return false;
         }
         temporary_.clear();
+    }
+    if (inPlace_) { // the new bytes are on disk: the copy of the old ones goes
+        touched_ = false;
+        putOldBytesBack();
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // folder or a pipe where a file should be, a handle that shares no deletion, a name with no room
 // for a longer one beside it.
 #include "documentfile.h"
+#include "filereplacement.h"
 #include "scrivoraerror.h"
 #include "win32names.h"
 #include "wintest.h"
@@ -169,6 +170,18 @@ TEST(loadReportsProgressAndStops) {
     CHECK(stopped);
 }
 
+// The copies of old bytes in the per-user folder.
+std::vector<std::wstring> keptCopies() {
+    wchar_t appdata[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH);
+    std::vector<std::wstring> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::path(appdata) / L"Scrivora", ignored))
+        if (entry.path().filename().native().find(L".kept.") != std::wstring::npos)
+            found.push_back(entry.path().filename().native());
+    return found;
+}
+
 // A failed save's message: its first line, and on the next the system's reason (in the
 // system's own words) and what became of the old file.
 std::pair<std::string, std::string> linesOf(const std::string& error) {
@@ -244,6 +257,51 @@ TEST(saveInPlaceWhereNoNameIsLeftBeside) {
     saveDocument(documentOf("new"), file);
     CHECK_EQ(readFile(file), std::string("new"));
     CHECK(folder.names() == std::set<std::wstring>{name});
+    CHECK(keptCopies().empty()); // the copy of the old bytes went with the commit
+}
+
+// In place, a copy of the old bytes is kept in the per-user folder until the new ones are on
+// disk: a replacement written in part and dropped puts them back; where no copy can be kept,
+// the file is not touched and the message says where the copy was to go.
+TEST(saveInPlaceKeepsTheOldBytesUntilDone) {
+    TempFolder folder;
+    const std::wstring name = std::wstring(251, L'k') + L".txt";
+    const fs::path file = folder / name;
+    const std::string old = "the old bytes, all of them";
+    writeFile(file, old);
+    {
+        FileReplacement replacement(file, 3);
+        CHECK(replacement.isOpen() && replacement.inPlace());
+        CHECK_EQ(keptCopies().size(), std::size_t(1));
+        CHECK(replacement.write("new", 3));
+        // Read while the replacement holds the file open for writing.
+        const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char head[3] = {};
+        DWORD got = 0;
+        CHECK(h != INVALID_HANDLE_VALUE && ReadFile(h, head, 3, &got, nullptr));
+        CloseHandle(h);
+        CHECK_EQ(std::string(head, got), std::string("new"));
+    } // no commit
+    CHECK_EQ(readFile(file), old);
+    CHECK(keptCopies().empty());
+
+    // APPDATA naming a file: no folder can be made there.
+    wchar_t appdata[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH);
+    const fs::path blocker = folder / L"not a folder";
+    writeFile(blocker, "");
+    SetEnvironmentVariableW(L"APPDATA", blocker.c_str());
+    const std::string error = errorOf([&] { saveDocument(documentOf("new"), file); });
+    SetEnvironmentVariableW(L"APPDATA", appdata);
+    const auto [first, second] = linesOf(error);
+    CHECK_EQ(first, std::string("Failed to Save Stream."));
+    const std::string where =
+        "Cannot keep a copy of the old bytes in " + utf8Name(blocker / L"Scrivora") + ": ";
+    CHECK(second.starts_with(where));
+    CHECK(endsWith(second, ". The old file is whole."));
+    CHECK_EQ(readFile(file), old);
 }
 
 TEST(saveReportsProgress) {
