@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -223,6 +224,8 @@ private slots:
     void insertOwnBytes();
     void randomEdits_data();
     void randomEdits();
+    void findTab_data();
+    void findTab();
     void snapshotSharesOrCopies_data();
     void snapshotSharesOrCopies();
     void snapshotStaysAsTaken_data();
@@ -786,6 +789,101 @@ void DocumentTest::randomEdits() {
     }
     QVERIFY(!doc.canUndo());
     QCOMPARE(mismatch(doc, ref, everyPosition), QString());
+}
+
+// findTab() answers from the load's note of where TABs are for bytes still where the load put
+// them, and by reading for the rest: the first TAB of any range must be the one in the bytes,
+// after the document was built in blocks of any size and edited anywhere.
+void DocumentTest::findTab_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("tabs");
+    QTest::addColumn<int>("block"); // bytes per append while building; 0: all at once
+    QTest::newRow("no TAB") << 600000 << QList<int>{} << 0;
+    QTest::newRow("TABs at the ends and around powers of two")
+        << 600000 << QList<int>{0, 4095, 4096, 8191, 262143, 262144, 524288, 599999} << 0;
+    QTest::newRow("a few TABs far apart") << 600000 << QList<int>{70000, 300000, 450001} << 0;
+    QTest::newRow("the same, built in odd blocks")
+        << 600000 << QList<int>{0, 4095, 4096, 8191, 70000, 262143, 262144, 300000, 599999} << 7001;
+    QTest::newRow("a TAB every 3000 bytes, built in small blocks") << 300000 << [] {
+        QList<int> t;
+        for (int i = 1500; i < 300000; i += 3000)
+            t.push_back(i);
+        return t;
+    }() << 1000;
+    QTest::newRow("short") << 50 << QList<int>{3, 49} << 0;
+}
+
+void DocumentTest::findTab() {
+    QFETCH(int, size);
+    QFETCH(QList<int>, tabs);
+    QFETCH(int, block);
+    std::mt19937 rng(unsigned(size + tabs.size() + block));
+    std::string ref(std::size_t(size), 'a');
+    for (char& c : ref)
+        c = "abc de\r\nfg"[rng() % 10];
+    for (int t : tabs)
+        ref[std::size_t(t)] = '\t';
+    Document doc;
+    if (block == 0) {
+        doc = fromBytes(ref);
+    } else {
+        DocumentBuilder builder(0);
+        for (std::size_t done = 0; done < ref.size();) {
+            const std::size_t n = std::min(ref.size() - done, std::size_t(block));
+            std::copy_n(ref.data() + done, n, builder.space(Position(n)));
+            builder.append(Position(n));
+            done += n;
+        }
+        doc = builder.finish();
+    }
+    const auto expected = [&](Position from, Position to) {
+        const std::size_t at = ref.find('\t', std::size_t(from));
+        return at == std::string::npos ? to : std::min(to, Position(at));
+    };
+    const auto check = [&](const char* when) {
+        QCOMPARE(doc.bytes(), ref);
+        const auto n = Position(ref.size());
+        std::vector<Position> all, found;
+        for (Position p = 0; p < n; ++p)
+            if (ref[std::size_t(p)] == '\t')
+                all.push_back(p);
+        for (Position p = doc.findTab(0, n); p < n; p = doc.findTab(p + 1, n))
+            found.push_back(p);
+        QVERIFY2(found == all, when);
+        for (int i = 0; i < 300; ++i) {
+            const Position from = Position(rng() % std::uint64_t(n + 1));
+            const Position to = from + Position(rng() % std::uint64_t(n - from + 1));
+            QVERIFY2(doc.findTab(from, to) == expected(from, to), when);
+        }
+        QCOMPARE(doc.findTab(n, n), n);
+    };
+    check("as built");
+    const std::string built = ref;
+    // Edits: TABs typed where there were none, text over them, ranges erased; then undone.
+    for (int step = 0; step < 40; ++step) {
+        const auto n = Position(ref.size());
+        const Position at = Position(rng() % std::uint64_t(n + 1));
+        switch (rng() % 3) {
+        case 0:
+            doc.insert(at, "\t");
+            ref.insert(std::size_t(at), "\t");
+            break;
+        case 1:
+            doc.insert(at, "xyz");
+            ref.insert(std::size_t(at), "xyz");
+            break;
+        default: {
+            const Position count = std::min<Position>(n - at, 1 + Position(rng() % 20000));
+            doc.erase(at, count);
+            ref.erase(std::size_t(at), std::size_t(count));
+        }
+        }
+    }
+    check("after edits");
+    while (doc.canUndo())
+        doc.undo();
+    ref = built;
+    check("after undoing them");
 }
 
 // --- Snapshots

@@ -34,11 +34,60 @@
 #include "undohistory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+// Which blocks of kTabBlock bytes of the loaded bytes hold a TAB, one bit each, noted while
+// they are indexed. The map lets the layout count the columns of a long line without reading
+// the blocks that hold none (where a column is a byte).
+constexpr Position kTabBlock = 4096;
+constexpr Position kTabWord = 64 * kTabBlock; // the bytes one word of the map covers
+
+class TabBlocks {
+public:
+    // Notes the TABs of the `count` bytes that sit at `base`, after all bytes before them.
+    void scan(const char* block, Position base, Position count) {
+        bits_.resize(std::size_t((base + count + kTabWord - 1) / kTabWord));
+        const Position end = base + count;
+        for (Position at = base; at < end;) {
+            const void* tab = std::memchr(block + (at - base), '\t', std::size_t(end - at));
+            if (!tab)
+                break;
+            const Position b = base + (static_cast<const char*>(tab) - block);
+            bits_[std::size_t(b / kTabWord)] |= std::uint64_t(1) << (b / kTabBlock % 64);
+            at = (b / kTabBlock + 1) * kTabBlock; // the rest of that block is read anyway
+        }
+    }
+    // The offset of the first TAB in the `n` bytes at `p`, which lie at `offset` in the
+    // bytes scanned; n when there is none. Reads only the blocks that hold a TAB.
+    Position find(const char* p, Position offset, Position n) const {
+        for (Position i = 0; i < n;) {
+            const Position at = offset + i;
+            const auto word = std::size_t(at / kTabWord);
+            const std::uint64_t bits = word < bits_.size() ? bits_[word] : ~std::uint64_t(0);
+            Position next; // where the next block (or word of blocks) to look at begins
+            if (bits == 0) {
+                next = (at / kTabWord + 1) * kTabWord;
+            } else {
+                next = (at / kTabBlock + 1) * kTabBlock;
+                if (bits >> (at / kTabBlock % 64) & 1) {
+                    const Position m = std::min(n, next - offset) - i;
+                    if (const void* tab = std::memchr(p + i, '\t', std::size_t(m)))
+                        return static_cast<const char*>(tab) - p;
+                }
+            }
+            i = next - offset;
+        }
+        return n;
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
 
 // Feeds the line starts of a block that sits at `base` in the document to the index.
 // `pendingCR` carries a CR at the end of one block over to the next.
@@ -110,14 +159,15 @@ LineBreak detectLineBreak(const char* bytes, const LineStarts& lines) {
 struct Document::Impl {
     PieceTable pieces;
     LineStarts lines;
+    TabBlocks tabs; // of the original buffer
     UndoHistory history;
     LineBreak lineBreak = LineBreak::CrLf;
     std::uint64_t revision = 0;
 
     Impl() = default;
-    // `lines` is the index of the bytes, its end set to their length.
-    Impl(std::unique_ptr<char[]> bytes, Position size, LineStarts&& index)
-        : pieces(std::move(bytes), size), lines(std::move(index)) {
+    // `lines` is the index of the bytes, its end set to their length; `tabs` their TAB map.
+    Impl(std::unique_ptr<char[]> bytes, Position size, LineStarts&& index, TabBlocks&& tabMap)
+        : pieces(std::move(bytes), size), lines(std::move(index)), tabs(std::move(tabMap)) {
         if (size > 0)
             lineBreak = detectLineBreak(pieces.chunk(0).data(), lines);
     }
@@ -404,6 +454,26 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 // --- Bytes
 
+Position Document::findTab(Position from, Position to) const {
+    from = std::max<Position>(from, 0);
+    to = std::min(to, length());
+    while (from < to) {
+        const std::string_view c = d->pieces.chunk(from);
+        const Position n = std::min(Position(c.size()), to - from);
+        const Position offset = d->pieces.originalOffset(c.data());
+        Position found = n;
+        if (offset >= 0) {
+            found = d->tabs.find(c.data(), offset, n);
+        } else if (const void* tab = std::memchr(c.data(), '\t', std::size_t(n))) {
+            found = static_cast<const char*>(tab) - c.data();
+        }
+        if (found < n)
+            return from + found;
+        from += n;
+    }
+    return std::max(from, to);
+}
+
 Position Document::length() const {
     return d->pieces.length();
 }
@@ -609,6 +679,7 @@ struct DocumentBuilder::Impl {
     Position capacity = 0;
     Position length = 0;
     LineStarts lines;
+    TabBlocks tabs;
     bool pendingCR = false;
 };
 
@@ -641,6 +712,7 @@ char* DocumentBuilder::space(Position count) {
 
 void DocumentBuilder::append(Position count) {
     scanBlock(d->lines, d->buffer.get() + d->length, d->length, count, d->pendingCR);
+    d->tabs.scan(d->buffer.get() + d->length, d->length, count);
     d->length += count;
 }
 
@@ -652,6 +724,6 @@ Document DocumentBuilder::finish() {
     if (d->pendingCR)
         d->lines.append(d->length);
     d->lines.setEnd(d->length);
-    return Document(
-        std::make_unique<Document::Impl>(std::move(d->buffer), d->length, std::move(d->lines)));
+    return Document(std::make_unique<Document::Impl>(std::move(d->buffer), d->length,
+                                                     std::move(d->lines), std::move(d->tabs)));
 }

@@ -60,6 +60,10 @@ public:
     // 0 <= pos < length(), none otherwise. Valid until the next change of the document.
     // Walking a document chunk by chunk reads it without copying (saving, searching).
     std::string_view chunk(Position pos) const;
+    // The first TAB in [from, to), or `to` when there is none. The load notes which blocks
+    // of the file hold a TAB, so the bytes that are still where the load put them are read
+    // only in those blocks: a far column of a long line without TABs costs no scan.
+    Position findTab(Position from, Position to) const;
 
     // --- Editing: the only ways the bytes change. Each records undo and reports what it
     // changed. A position outside 0..length() throws std::out_of_range; an erase past the

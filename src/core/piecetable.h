@@ -14,6 +14,7 @@
 #include "piecelist.h"
 #include "position.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -31,6 +32,14 @@ public:
     // The bytes from `pos` to the end of the piece holding it; valid until the next edit.
     std::string_view chunk(Position pos) const;
 
+    // Where `p` (a byte of a chunk) lies in the original buffer, or -1 when it lies elsewhere.
+    Position originalOffset(const char* p) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto begin = reinterpret_cast<std::uintptr_t>(original_.get());
+        return originalSize_ > 0 && at >= begin && at - begin < std::uintptr_t(originalSize_)
+                   ? Position(at - begin)
+                   : -1;
+    }
     // Whether `p` points into storage that an edit may move (the add buffer).
     bool mayMove(const char* p) const {
         return addSize_ > 0 && p >= add_.get() && p < add_.get() + addSize_;

@@ -1,8 +1,8 @@
 #include "textlayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace textlayout {
@@ -92,11 +92,20 @@ std::string readBytes(const Document& doc, Position start, Position count) {
     return s;
 }
 
-// The column after the bytes [from, to), starting at column `col`.
+// The column after the bytes [from, to), starting at column `col`. Up to a TAB every byte is
+// a column, and the document finds the next TAB without reading what it knows holds none;
+// after one, a window of bytes is read as it comes, so that TABs close together cost no
+// search each.
 Column scanColumns(const Document& doc, Column col, Position from, Position to) {
-    Reader r(doc, from, to);
-    for (auto b = r.block(); !b.empty(); b = r.block())
-        col = columnAfter(col, b.data(), b.size());
+    constexpr Position kWindow = 4096;
+    while (from < to) {
+        const Position tab = doc.findTab(from, to);
+        col += tab - from;
+        from = std::min(to, tab + kWindow);
+        Reader r(doc, tab, from);
+        for (auto b = r.block(); !b.empty(); b = r.block())
+            col = columnAfter(col, b.data(), b.size());
+    }
     return col;
 }
 
@@ -129,7 +138,7 @@ public:
             copy_ = readBytes(doc, start, end - start);
             view_ = copy_;
         }
-        tabs_ = !view_.empty() && std::memchr(view_.data(), '\t', view_.size()) != nullptr;
+        tabs_ = doc.findTab(start, end) < end;
         blanks_ = tabs_ || (!view_.empty() && std::memchr(view_.data(), ' ', view_.size()));
     }
     // Without a blank, every row but the line's last is cut at exactly the width.
@@ -357,37 +366,50 @@ TextLayout::Meeting TextLayout::meetingRowStart(Position lineEnd, Position from,
     const auto rowEnd = [&](Position at) {
         return at + Position(bytes.row(std::size_t(at - from), width_));
     };
-    std::set<Position> heads;
-    for (Position p = from; p <= std::min(from + width_, lineEnd - 1); ++p)
-        heads.insert(p);
+    const Position last = std::min(from + width_, lineEnd - 1);
     if (!bytes.hasBlanks()) {
         // Rows all cut at the width: each start keeps its own rows, width bytes apart.
         Meeting meeting{{}, false};
-        for (Position head : heads) {
-            const Position row = head + (boundary - head) / width_ * width_;
-            if (meeting.rowStarts.empty() || meeting.rowStarts.back() != row)
-                meeting.rowStarts.push_back(row);
-        }
+        for (Position head = from; head <= last; ++head)
+            meeting.rowStarts.push_back(head + (boundary - head) / width_ * width_);
         std::sort(meeting.rowStarts.begin(), meeting.rowStarts.end());
         meeting.rowStarts.erase(std::unique(meeting.rowStarts.begin(), meeting.rowStarts.end()),
                                 meeting.rowStarts.end());
         meeting.met = meeting.rowStarts.size() == 1;
         return meeting;
     }
+    // The rows followed ("heads") all start within a row's greatest length (width + 1) of
+    // the lowest, which is always the one stepped: so one flag per byte of a ring of at
+    // least width + 2 bytes holds them, and rows that meet fall on the same flag.
+    const auto mask = std::bit_ceil(std::size_t(width_ + 2)) - 1;
+    std::vector<char> heads(mask + 1, 0);
+    const auto flag = [&](Position p) -> char& { return heads[std::size_t(p - from) & mask]; };
+    std::size_t count = 0;
+    for (Position p = from; p <= last; ++p, ++count)
+        flag(p) = 1;
+    Position lowest = from;
     for (;;) {
-        const Position at = *heads.begin();
-        const Position next = rowEnd(at);
+        const Position next = rowEnd(lowest);
         if (next > boundary)
             break;
-        heads.erase(heads.begin());
-        heads.insert(next);
+        flag(lowest) = 0;
+        if (flag(next))
+            --count; // two rows met
+        flag(next) = 1;
+        do
+            ++lowest;
+        while (!flag(lowest));
     }
-    Meeting meeting{{}, heads.size() == 1};
-    for (Position head : heads) {
-        while (rowEnd(head) <= boundary)
-            head = rowEnd(head);
-        if (meeting.rowStarts.empty() || meeting.rowStarts.back() != head)
-            meeting.rowStarts.push_back(head);
+    Meeting meeting{{}, count == 1};
+    for (Position head = lowest, seen = 0; seen < Position(count); ++head) {
+        if (!flag(head))
+            continue;
+        ++seen;
+        Position row = head;
+        while (rowEnd(row) <= boundary)
+            row = rowEnd(row);
+        if (meeting.rowStarts.empty() || meeting.rowStarts.back() != row)
+            meeting.rowStarts.push_back(row);
     }
     return meeting;
 }
