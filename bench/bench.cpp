@@ -15,19 +15,21 @@
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 //   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
 //   delete_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)  Select All + Delete
-// Usage: scrivora_bench [SIZE_MIB]   (scripts/bench builds it and runs it)
+// Usage: scrivora_bench [--load | --long-line] [SIZE_MIB]   (scripts/bench builds it and runs it;
+// --load: only the load against the plain reads, --long-line: only the figures of one long line
+// of SIZE_MIB)
 #include "ansibench.h"
 #include "clipboardbench.h"
 #include "document.h"
 #include "documentfile.h"
 #include "editorbench.h"
 #include "figure.h"
-#include "timing.h"
 #include "idlebench.h"
 #include "memory.h"
 #include "nativepath.h"
 #include "pollerbench.h"
 #include "searchbench.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -50,8 +52,6 @@
 #include <vector>
 
 namespace {
-
-
 
 // A step that cannot go on: unwinds to main, so that the temporary folder is removed.
 struct Failure {
@@ -108,7 +108,6 @@ void dropFromCache(const QString& path) {
         die("dropping the file from the cache");
     ::close(fd);
 }
-
 
 // --- Baselines: what the system does without us
 
@@ -221,10 +220,15 @@ Document benchLoad(const QString& path, Position fileBytes) {
     std::vector<double> warmRatios, warmBestRatios;
     Document doc;
     for (int i = 0; i < 5; ++i) {
-        doc = Document(); // never a loaded document and a plain read at once
         const double read = plainReadMs(path);
-        const double bestRead = plainReadMs(path, ReadAs::Advised);
         copyMs = std::min(copyMs, pageCacheCopyMs(path));
+        // The best read and the load each take memory right after the other gave it back.
+        // A new buffer's first touch is what costs most here (a fault per page, and on a
+        // virtual machine the host's own fault when the memory was not in use lately); the
+        // memory just freed is the cheapest to fault in again, so whichever ran after a big
+        // free of huge pages won by seconds when the plain read came between them.
+        doc = Document(); // never a loaded document and a plain read at once
+        const double bestRead = plainReadMs(path, ReadAs::Advised);
         peakReset = resetPeakRss() && peakReset;
         baseMib = std::max(baseMib, statusMib("VmHWM:"));
         const auto start = Clock::now();
@@ -259,9 +263,9 @@ Document benchLoad(const QString& path, Position fileBytes) {
     // From the disk: each timed step starts with the file out of the page cache.
     std::vector<double> coldRatios, coldBestRatios, coldReads, coldBestReads, coldLoads;
     for (int i = 0; i < 3; ++i) {
-        doc = Document();
         dropFromCache(path);
         const double read = plainReadMs(path);
+        doc = Document(); // as above: the best read and the load in the same place
         dropFromCache(path);
         const double bestRead = plainReadMs(path, ReadAs::Advised);
         dropFromCache(path);
@@ -422,11 +426,13 @@ void benchModel(const QString& linesFile, Position fileBytes, const QString& dir
 int main(int argc, char** argv) {
     QApplication app(argc, argv); // the editor's figures need one
     // --x11: the clipboard's figures against another program, on the X11 platform.
-    const bool x11 = argc > 1 && std::strcmp(argv[1], "--x11") == 0;
-    const int sizeArg = x11 ? 2 : 1;
+    // --load: only the load against the plain reads; --long-line: only the long line's figures.
+    const std::string mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+    const bool x11 = mode == "--x11";
+    const int sizeArg = mode.empty() ? 1 : 2;
     const long long sizeMib = argc > sizeArg ? std::atoll(argv[sizeArg]) : 1024;
-    if (sizeMib <= 0) {
-        std::fprintf(stderr, "usage: scrivora_bench [--x11] [SIZE_MIB]\n");
+    if (sizeMib <= 0 || !(mode.empty() || x11 || mode == "--load" || mode == "--long-line")) {
+        std::fprintf(stderr, "usage: scrivora_bench [--x11|--load|--long-line] [SIZE_MIB]\n");
         return 2;
     }
     if (x11) {
@@ -447,8 +453,18 @@ int main(int argc, char** argv) {
         if (!dir.isValid())
             die("temporary folder");
         const Position fileBytes = Position(sizeMib) << 20;
+        if (mode == "--long-line") {
+            const QString longLineFile = dir.filePath("longline.txt");
+            generateLongLine(longLineFile, fileBytes);
+            runEditorBench({}, longLineFile);
+            return 0;
+        }
         const QString linesFile = dir.filePath("lines.txt");
         generateLines(linesFile, fileBytes);
+        if (mode == "--load") {
+            benchLoad(linesFile, fileBytes);
+            return 0;
+        }
 
         benchModel(linesFile, fileBytes, dir.path());
         runClipboardBench(linesFile);
