@@ -14,7 +14,8 @@
 EditorView::EditorView(QAbstractScrollArea* area, EditorCore& core) : area_(area), core_(core) {
     refineTimer_.setParent(area_);
     refineTimer_.setSingleShot(true);
-    // A millisecond apart, so that input and painting wait behind one slice at most.
+    // A millisecond apart, so that input and painting wait behind one slice at most; the
+    // slices are short (refineLayout) because a key or a resize often waits behind one.
     refineTimer_.setInterval(1);
     QObject::connect(&refineTimer_, &QTimer::timeout, area_, [this] { refineLayout(); });
 }
@@ -31,7 +32,12 @@ void EditorView::setCell(const glyphpainter::CellMetrics& cell) {
 }
 
 void EditorView::updateWrapWidth() {
+    const Column before = layout().wrapWidth();
     core_.setWrapWidth(wrap_ ? viewColumns() : 0);
+    // Rows of a new width are walked once the width has rested: a window being dragged, or
+    // zoomed key after key, changes it many times, and each change restarts the walk.
+    if (layout().wrapWidth() != before && layout().wrapWidth() != 0)
+        refineTimer_.start(100);
     top_ = layout().lineAt(top_).start;
     if (wrap_)
         hcol_ = 0;
@@ -254,14 +260,14 @@ void EditorView::documentReplaced() {
 // One idle slice of the layout's walk; when rows on which the view stands changed, the first
 // row is taken again where the text under it now starts its row.
 void EditorView::refineLayout() {
-    if (layout().refine(std::chrono::milliseconds(2))) {
+    if (layout().refine(std::chrono::milliseconds(1))) {
         maxTopCache_.value = -1;
         keepTopInDocument();
         scrolled();
         updateAll();
     }
     if (!layout().settled())
-        refineTimer_.start();
+        refineTimer_.start(1);
 }
 
 // The first row at the start of a visual line, and no further down than the end allows.
