@@ -116,7 +116,10 @@ enum class ReadAs {
     Plain, // a buffer allocated for the file's size, read into in one call after another
     // The same, as the load reads (documentfile.cpp): the buffer advised to take huge pages,
     // the file to be read sequentially, and read in the load's blocks of 2 MiB. The best a
-    // plain read can do here, and so the fair baseline of the load.
+    // plain read can do here, and so the fair baseline of the load. One thread: the load
+    // reads on one too (its other thread indexes what came in). Nothing is faulted in
+    // beforehand, as the load does not: faulting the buffer in is part of any read into new
+    // memory, and most of its cost.
     Advised,
 };
 
