@@ -471,7 +471,7 @@ Position Document::findTab(Position from, Position to) const {
             return from + found;
         from += n;
     }
-    return std::max(from, to);
+    return to;
 }
 
 Position Document::length() const {
