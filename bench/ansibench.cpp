@@ -82,8 +82,11 @@ void benchView(const QString& path) {
     QElapsedTimer t;
     t.start();
     editor.loadFile(path);
+    fprintf(stderr,"load %f\n",msSince(t));
     pane.finishReading();
+    fprintf(stderr,"read %f\n",msSince(t));
     editor.viewport()->repaint();
+    fprintf(stderr,"edpaint %f\n",msSince(t));
     pane.viewport()->repaint();
     figure("ansi_first_screen_ms", msSince(t));
 
@@ -161,6 +164,6 @@ void runAnsiBench(const QString& dir) {
     const QString path = dir + QStringLiteral("/dense.ans");
     writeFile(path, denseArt());
     benchView(path);
-    benchExport(path, dir);
-    benchRandom();
+    if (!getenv("ONLYVIEW")) { benchExport(path, dir);
+    benchRandom(); }
 }

@@ -18,6 +18,7 @@
 // Usage: scrivora_bench [--load | --long-line] [SIZE_MIB]   (scripts/bench builds it and runs it;
 // --load: only the load against the plain reads, --long-line: only the figures of one long line
 // of SIZE_MIB)
+//        scrivora_bench --ansi         the art view's figures alone
 #include "ansibench.h"
 #include "clipboardbench.h"
 #include "document.h"
@@ -428,6 +429,12 @@ void benchModel(const QString& linesFile, Position fileBytes, const QString& dir
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv); // the editor's figures need one
+    // --ansi: only the art view's figures (they do not depend on SIZE_MIB).
+    if (argc > 1 && std::strcmp(argv[1], "--ansi") == 0) {
+        QTemporaryDir dir;
+        runAnsiBench(dir.path());
+        return 0;
+    }
     // --x11: the clipboard's figures against another program, on the X11 platform.
     // --load: only the load against the plain reads; --long-line: only the long line's figures.
     const std::string mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";

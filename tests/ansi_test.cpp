@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <array>
 #include <string>
 
 using ansi::Cell;
@@ -22,7 +23,8 @@ std::string bytesOf(const QByteArray& a) {
 }
 
 // Expected cells, written "row,column=glyph/fg/bg@offset" separated by spaces: glyph a
-// character or 0xNN, colours a palette index or #RRGGBB, a trailing "!" for the blink flag.
+// character or 0xNN, colours a palette index or #RRGGBB, a trailing "!" for the blink flag;
+// "row,column=~@offset" for a cell blanked by the erase whose final byte is at offset.
 struct ExpectedCell {
     int row = 0, column = 0;
     Cell cell;
@@ -51,6 +53,11 @@ QList<ExpectedCell> parseCells(const QString& text) {
         QString rest = item.mid(eq + 1);
         const int at = rest.lastIndexOf('@');
         e.cell.offset = rest.mid(at + 1).toLongLong();
+        if (rest.startsWith("~@")) {
+            e.cell.flags = ansi::kErased;
+            out.push_back(e);
+            continue;
+        }
         rest = rest.left(at);
         // The glyph may itself be '/', so the colours are read from the right.
         const int slash2 = rest.lastIndexOf('/');
@@ -88,6 +95,8 @@ private slots:
     void fileUsesItsSauceRecord();
     void randomBytesStayBounded();
     void pictureFromCheckpointsEqualsFullReading();
+    void pictureMeetsTheOldReading_data();
+    void pictureMeetsTheOldReading();
     void pictureFollowsSauceChanges();
     void pictureCellLookups();
 };
@@ -164,18 +173,23 @@ void AnsiTest::interpreter_data() {
         << "AB" + esc + "sCD" + esc + "uX" << 80 << false
         << "0,0=A/7/0@0 0,1=B/7/0@1 0,2=X/7/0@10 0,3=D/7/0@6" << 1 << 0 << 3;
     QTest::newRow("2J clears and goes home")
-        << "AB\r\nCD" + esc + "2JX" << 80 << false << "0,0=X/7/0@10" << 2 << 0 << 1;
+        << "AB\r\nCD" + esc + "2JX" << 80 << false << "0,0=X/7/0@10 0,1=~@9 1,1=~@9 1,79=~@9"
+        << 2 << 0 << 1;
     QTest::newRow("J clears to the end")
-        << "AB\r\nCD" + esc + "1;2H" + esc + "J" << 80 << false << "0,0=A/7/0@0" << 2 << 0 << 1;
+        << "AB\r\nCD" + esc + "1;2H" + esc + "J" << 80 << false
+        << "0,0=A/7/0@0 0,1=~@14 1,0=~@14 1,1=~@14" << 2 << 0 << 1;
     QTest::newRow("1J clears from the start")
-        << "AB\r\nCDE" + esc + "2D" + esc + "1J" << 80 << false << "1,2=E/7/0@6" << 2 << 1 << 1;
+        << "AB\r\nCDE" + esc + "2D" + esc + "1J" << 80 << false
+        << "1,2=E/7/0@6 0,0=~@14 0,79=~@14 1,0=~@14 1,1=~@14" << 2 << 1 << 1;
     QTest::newRow("K clears to the end of the row")
-        << "ABCD" + esc + "3D" + esc + "K" << 80 << false << "0,0=A/7/0@0" << 1 << 0 << 1;
+        << "ABCD" + esc + "3D" + esc + "K" << 80 << false << "0,0=A/7/0@0 0,1=~@10 0,79=~@10"
+        << 1 << 0 << 1;
     QTest::newRow("1K clears from the start of the row")
-        << "ABCD" + esc + "3D" + esc + "1K" << 80 << false << "0,2=C/7/0@2 0,3=D/7/0@3" << 1 << 0
-        << 1;
+        << "ABCD" + esc + "3D" + esc + "1K" << 80 << false
+        << "0,2=C/7/0@2 0,3=D/7/0@3 0,0=~@11 0,1=~@11" << 1 << 0 << 1;
     QTest::newRow("2K clears the row")
-        << "ABCD" + esc + "3D" + esc + "2K" << 80 << false << "" << 1 << 0 << 1;
+        << "ABCD" + esc + "3D" + esc + "2K" << 80 << false << "0,0=~@11 0,3=~@11 0,79=~@11" << 1
+        << 0 << 1;
     QTest::newRow("PabloDraw 24-bit colours") << esc + "1;255;128;0t" + esc + "0;1;2;3tA" << 80
                                               << false << "0,0=A/#ff8000/#010203@24" << 1 << 0 << 1;
     QTest::newRow("24-bit colour clamped, bold leaves it")
@@ -249,13 +263,18 @@ void AnsiTest::interpreter() {
                                  .arg(e.column)
                                  .arg(describe(got), describe(e.cell))));
     }
-    // Every cell not listed is blank.
+    // Every cell not listed is blank: untouched, or erased by a J or K.
     for (int r = 0; r < screen.height(); ++r)
         for (int c = 0; c < screen.width(); ++c) {
             const bool listed = std::any_of(expected.begin(), expected.end(), [&](const auto& e) {
                 return e.row == r && e.column == c;
             });
-            if (!listed && screen.at(r, c) != Cell{})
+            Cell blank = screen.at(r, c);
+            if (blank.flags == ansi::kErased && blank.offset >= 0 &&
+                blank.offset < Position(bytes.size()) &&
+                (bytes[std::size_t(blank.offset)] == 'J' || bytes[std::size_t(blank.offset)] == 'K'))
+                blank = Cell{};
+            if (!listed && blank != Cell{})
                 QFAIL(qPrintable(QString("cell %1,%2 is not blank: %3")
                                      .arg(r)
                                      .arg(c)
@@ -443,7 +462,10 @@ void AnsiTest::randomBytesStayBounded() {
             for (int r = 0; r < s.height(); ++r)
                 if (const Cell* row = s.row(r))
                     for (int c = 0; c < s.width(); ++c)
-                        if (row[c].offset >= 0)
+                        if (row[c].flags & ansi::kErased)
+                            QVERIFY(bytes[std::size_t(row[c].offset)] == 'J' ||
+                                    bytes[std::size_t(row[c].offset)] == 'K');
+                        else if (row[c].offset >= 0)
                             QCOMPARE(row[c].glyph, std::uint8_t(bytes[std::size_t(row[c].offset)]));
         }
     }
@@ -474,6 +496,9 @@ std::string artFragment(QRandomGenerator& rng, int length, bool withSub) {
 } // namespace
 
 void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
+    // Many edits of every kind — insertions and deletions short and long, replacements, undo
+    // (which puts back pieces the picture's snapshot still shares), SAUCE records added,
+    // changed and removed — and after each the picture equals a full reading of the bytes.
     QRandomGenerator rng(777);
     struct Run {
         ansi::Picture::Limits limits;
@@ -484,9 +509,11 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
         {{64, std::int64_t(1) << 30}, false, false},
         {{64, std::int64_t(1) << 30}, true, false},
         {{256, std::int64_t(1) << 30}, false, true},
+        {{1024, std::int64_t(1) << 30}, false, false},
         // So little memory for checkpoints that they stop early.
         {{64, 20000}, false, false},
     };
+    const int steps = 200;
     for (const Run& run : runs) {
         Document doc;
         doc.insert(0, artFragment(rng, 20000, false));
@@ -495,37 +522,70 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
         QVERIFY(picture.complete());
         QVERIFY(picture.screen() == ansi::interpretFile(doc.bytes()));
         std::string before = doc.bytes();
-        for (int step = 0; step < 100; ++step) {
+        int met = 0; // edits after which the reading stopped before the end
+        for (int step = 0; step < steps; ++step) {
             const Position length = doc.length();
             const Position at = Position(rng.bounded(quint64(length + 1)));
-            Position editAt = 0;
-            switch (rng.bounded(3)) {
+            // Short, middling and long.
+            const int scale = std::array{20, 200, 3000}[rng.bounded(3)];
+            const std::optional<sauce::Record> record = ansi::sauceOf(doc);
+            switch (rng.bounded(8)) {
             case 0:
-                doc.insert(at, artFragment(rng, 1 + rng.bounded(20), run.withSub));
-                break;
             case 1:
-                doc.erase(at, 1 + rng.bounded(30));
+                doc.insert(at, artFragment(rng, 1 + rng.bounded(scale), run.withSub));
                 break;
-            default:
+            case 2:
+            case 3:
+                doc.erase(at, 1 + rng.bounded(scale));
+                break;
+            case 4:
+                doc.replace(at, rng.bounded(scale), artFragment(rng, 1 + rng.bounded(scale), run.withSub));
+                break;
+            case 5:
                 doc.replace(std::max<Position>(0, length - 1 - rng.bounded(40)), 1,
                             artFragment(rng, 1, run.withSub));
+                break;
+            case 6:
+                doc.undo();
+                break;
+            default:
+                // The SAUCE record: added with another width or iCE, its width changed, or
+                // removed.
+                if (!record) {
+                    doc.insert(length, makeSauce("T", 1, 1, std::uint16_t(40 + rng.bounded(100)),
+                                                 25, 0, std::uint8_t(rng.bounded(2))));
+                } else if (rng.bounded(2) == 0 && length >= 128) {
+                    doc.replace(length - 128 + 96, 1, std::string(1, char(40 + rng.bounded(60))));
+                } else {
+                    doc.erase(Position(record->start), length - Position(record->start));
+                }
                 break;
             }
             const std::string bytes = doc.bytes();
             // The first byte that changed (an edit may put back the same bytes).
-            editAt = std::mismatch(bytes.begin(), bytes.end(), before.begin(), before.end()).first -
-                     bytes.begin();
+            const Position editAt =
+                std::mismatch(bytes.begin(), bytes.end(), before.begin(), before.end()).first -
+                bytes.begin();
             before = bytes;
             const Position from = picture.sync(doc);
             QVERIFY2(from <= editAt, qPrintable(QString("edit at %1 read from %2, run %3")
                                                     .arg(editAt)
                                                     .arg(from)
                                                     .arg(&run - runs)));
+            // Checkpoints stay close together: an edit reads again from one near it.
             const bool sub = bytes.find('\x1a') != std::string::npos;
-            if (!sub && run.limits.checkpointBytes > (1 << 20))
-                QVERIFY2(editAt - from <= std::max(run.limits.spacing,
-                                                   length / ansi::Picture::kMaxCheckpoints + 1),
-                         qPrintable(QString("edit at %1 read from %2").arg(editAt).arg(from)));
+            const std::optional<sauce::Record> now = ansi::sauceOf(doc);
+            const bool sameScreen = ansi::optionsFor(record ? &*record : nullptr) ==
+                                    ansi::optionsFor(now ? &*now : nullptr);
+            if (!sub && sameScreen && run.limits.checkpointBytes > (1 << 20) &&
+                editAt < Position(record ? record->start : length))
+                QVERIFY2(editAt - from <= 2 * std::max(run.limits.spacing,
+                                                       length / ansi::Picture::kMaxCheckpoints + 1),
+                         qPrintable(QString("run %1 step %2: edit at %3 read from %4")
+                                        .arg(&run - runs)
+                                        .arg(step)
+                                        .arg(editAt)
+                                        .arg(from)));
             if (run.slices) {
                 // A reading in slices, with the picture checked part-way.
                 while (!picture.advance(doc, 1000))
@@ -533,16 +593,72 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
             } else {
                 QVERIFY(picture.advance(doc));
             }
+            if (picture.bytesReadSinceSync() < (now ? Position(now->start) : doc.length()) - from)
+                ++met;
             if (!(picture.screen() == ansi::interpretFile(bytes)))
                 QFAIL(qPrintable(
-                    QString("step %1: the picture differs from a full reading").arg(step)));
+                    QString("run %1 step %2: the picture differs from a full reading")
+                        .arg(&run - runs)
+                        .arg(step)));
         }
+        // The readings met again after many of the edits (when checkpoints did not stop).
+        if (!run.withSub && run.limits.checkpointBytes > (1 << 20))
+            QVERIFY2(met > steps / 10, qPrintable(QString("run %1: met %2 times").arg(&run - runs).arg(met)));
         // Checkpoints were made all along, or stopped early for want of memory.
         const Position spacing = std::max(run.limits.spacing, doc.length() / 256 + 1);
         if (run.limits.checkpointBytes < (1 << 20))
             QVERIFY(picture.checkpointCount() < doc.length() / spacing / 2);
         else if (!run.withSub)
             QVERIFY(picture.checkpointCount() > doc.length() / spacing / 2);
+    }
+}
+
+void AnsiTest::pictureMeetsTheOldReading_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::addColumn<bool>("meets");
+    // The fixture: 400 rows, each in its own colour, set at its start.
+    QTest::newRow("a glyph typed") << 100 << 0 << QByteArray("x") << true;
+    QTest::newRow("glyphs removed") << 100 << 5 << QByteArray() << true;
+    QTest::newRow("a colour that the next row sets again")
+        << 100 << 0 << QByteArray("\x1b[1;35m") << true;
+    QTest::newRow("glyphs typed past the last column: the row wraps, the rows after move")
+        << 100 << 0 << QByteArray(30, 'x') << false;
+    QTest::newRow("a line break: every row after it moves")
+        << 100 << 0 << QByteArray("\r\n") << false;
+    QTest::newRow("a saved cursor that nothing restores") << 100 << 0 << QByteArray("\x1b[s")
+                                                          << false;
+    QTest::newRow("the whole screen erased") << 5000 << 0 << QByteArray("\x1b[2J") << false;
+}
+
+void AnsiTest::pictureMeetsTheOldReading() {
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QByteArray, inserted);
+    QFETCH(bool, meets);
+    std::string art;
+    for (int row = 0; row < 400; ++row)
+        art += "\x1b[0;3" + std::to_string(row % 8) + "m" + std::string(50, char('A' + row % 26)) +
+               "\x1b[8C" + std::string(12, '\xdb') + "\r\n";
+    Document doc;
+    doc.insert(0, art);
+    ansi::Picture picture({512, std::int64_t(1) << 30});
+    picture.update(doc);
+    doc.replace(at, removed, bytesOf(inserted));
+    const Position from = picture.sync(doc);
+    QVERIFY(picture.advance(doc));
+    QVERIFY(picture.screen() == ansi::interpretFile(doc.bytes()));
+    if (meets)
+        QVERIFY2(picture.bytesReadSinceSync() <= at - from + 1024,
+                 qPrintable(QString("read %1 bytes").arg(picture.bytesReadSinceSync())));
+    else
+        QCOMPARE(picture.bytesReadSinceSync(), doc.length() - from);
+    // Typing on at the same place meets again, and the picture stays right.
+    for (int i = 0; i < 5; ++i) {
+        doc.insert(at + i, "y");
+        picture.update(doc);
+        QVERIFY(picture.screen() == ansi::interpretFile(doc.bytes()));
     }
 }
 

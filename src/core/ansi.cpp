@@ -22,7 +22,17 @@ std::uint32_t toRgb(Colour c) {
 
 // --- Screen
 
-Screen::Screen(int width) : width_(std::clamp(width, 1, kMaxWidth)) {}
+Screen::Screen(int width, std::pmr::memory_resource* memory)
+    : width_(std::clamp(width, 1, kMaxWidth)),
+      memory_(memory ? memory : std::pmr::get_default_resource()) {}
+
+Screen::Row Screen::newRow(const Cell& fill) const {
+    Row row = std::allocate_shared<Cell[]>(std::pmr::polymorphic_allocator<Cell>(memory_),
+                                           std::size_t(width_));
+    if (fill != Cell{})
+        std::fill(row.get(), row.get() + width_, fill);
+    return row;
+}
 
 const Cell& Screen::at(int row, int column) const {
     static const Cell kBlank;
@@ -37,11 +47,11 @@ const Cell* Screen::row(int row) const {
 Cell& Screen::cell(int row, int column) {
     if (row >= height())
         rows_.resize(std::size_t(row) + 1);
-    std::shared_ptr<Cell[]>& cells = rows_[std::size_t(row)];
+    Row& cells = rows_[std::size_t(row)];
     if (!cells) {
-        cells = std::make_shared<Cell[]>(std::size_t(width_));
+        cells = newRow(Cell{});
     } else if (cells.use_count() > 1) {
-        auto copy = std::make_shared<Cell[]>(std::size_t(width_));
+        Row copy = newRow(Cell{});
         std::copy(cells.get(), cells.get() + width_, copy.get());
         cells = std::move(copy);
         ++copies_;
@@ -49,24 +59,71 @@ Cell& Screen::cell(int row, int column) {
     return cells[std::size_t(column)];
 }
 
-void Screen::eraseRow(int row, int from, int to) {
+namespace {
+Cell erasedBy(Position by) {
+    Cell c;
+    c.offset = by;
+    c.flags = kErased;
+    return c;
+}
+} // namespace
+
+void Screen::eraseRow(int row, int from, int to, Position by) {
     from = std::max(from, 0);
     to = std::min(to, width_);
-    if (!this->row(row) || from >= to)
+    if (row < 0 || row >= height() || from >= to)
         return;
     Cell* cells = &cell(row, 0);
-    std::fill(cells + from, cells + to, Cell{});
+    std::fill(cells + from, cells + to, erasedBy(by));
 }
 
-void Screen::eraseRows(int from, int to) {
+void Screen::eraseRows(int from, int to, Position by) {
     from = std::max(from, 0);
     to = std::min(to, height());
+    if (from >= to)
+        return;
+    // One blank row shared by all: a later write copies the row it writes to.
+    const Row blank = newRow(erasedBy(by));
     for (int r = from; r < to; ++r)
-        rows_[std::size_t(r)].reset();
+        rows_[std::size_t(r)] = blank;
 }
 
 std::int64_t Screen::takeCopies() {
     return std::exchange(copies_, 0);
+}
+
+void Screen::mergeOnto(const Screen& base, Position from, Position shift) {
+    if (base.height() > height())
+        rows_.resize(std::size_t(base.height()));
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        Row& own = rows_[r];
+        const Row none;
+        const Row& theirs = r < base.rows_.size() ? base.rows_[r] : none;
+        if (own == theirs)
+            continue;
+        int kept = 0;
+        if (own)
+            for (int c = 0; c < width_; ++c)
+                kept += own[std::size_t(c)].offset >= from;
+        if (kept == 0) {
+            own = theirs;
+            continue;
+        }
+        if (kept == width_ && shift == 0)
+            continue;
+        Row merged = own.use_count() == 1 ? own : newRow(Cell{});
+        for (int c = 0; c < width_; ++c) {
+            const Cell& o = own[std::size_t(c)];
+            Cell& m = merged[std::size_t(c)];
+            if (o.offset >= from) {
+                m = o;
+                m.offset += shift;
+            } else {
+                m = theirs ? theirs[std::size_t(c)] : Cell{};
+            }
+        }
+        own = std::move(merged);
+    }
 }
 
 bool Screen::operator==(const Screen& other) const {
@@ -87,8 +144,8 @@ bool Screen::operator==(const Screen& other) const {
 
 // --- Interpreter
 
-Interpreter::Interpreter(Options options)
-    : options_(options), screen_(options.width), rowLimit_(maxRows(screen_.width())) {
+Interpreter::Interpreter(Options options, std::pmr::memory_resource* memory)
+    : options_(options), screen_(options.width, memory), rowLimit_(maxRows(screen_.width())) {
     options_.width = screen_.width();
 }
 
@@ -188,7 +245,7 @@ void Interpreter::select() {
     }
 }
 
-void Interpreter::endSequence(std::uint8_t final) {
+void Interpreter::endSequence(std::uint8_t final, Position at) {
     mode_ = Mode::Text;
     if (privateSequence_)
         return;
@@ -223,15 +280,15 @@ void Interpreter::endSequence(std::uint8_t final) {
     case 'J':
         switch (param(0, 0)) {
         case 0:
-            screen_.eraseRow(row_, column_, lastColumn + 1);
-            screen_.eraseRows(row_ + 1, screen_.height());
+            screen_.eraseRow(row_, column_, lastColumn + 1, at);
+            screen_.eraseRows(row_ + 1, screen_.height(), at);
             break;
         case 1:
-            screen_.eraseRows(0, row_);
-            screen_.eraseRow(row_, 0, column_ + 1);
+            screen_.eraseRows(0, row_, at);
+            screen_.eraseRow(row_, 0, column_ + 1, at);
             break;
         case 2:
-            screen_.eraseRows(0, screen_.height());
+            screen_.eraseRows(0, screen_.height(), at);
             row_ = column_ = 0;
             break;
         }
@@ -239,13 +296,13 @@ void Interpreter::endSequence(std::uint8_t final) {
     case 'K':
         switch (param(0, 0)) {
         case 0:
-            screen_.eraseRow(row_, column_, lastColumn + 1);
+            screen_.eraseRow(row_, column_, lastColumn + 1, at);
             break;
         case 1:
-            screen_.eraseRow(row_, 0, column_ + 1);
+            screen_.eraseRow(row_, 0, column_ + 1, at);
             break;
         case 2:
-            screen_.eraseRow(row_, 0, lastColumn + 1);
+            screen_.eraseRow(row_, 0, lastColumn + 1, at);
             break;
         }
         break;
@@ -318,7 +375,7 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
             } else if (b >= 0x20 && b <= 0x2F) {
                 // an intermediate byte: part of the sequence, meaning nothing here
             } else if (b >= 0x40 && b <= 0x7E) {
-                endSequence(b);
+                endSequence(b, offset + Position(i));
             } else {
                 mode_ = Mode::Text; // broken: dropped, and the byte is read afresh
                 --i;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -46,11 +47,12 @@ std::uint32_t paletteRgb(int index);
 std::uint32_t toRgb(Colour c);
 
 enum CellFlag : std::uint8_t {
-    kBlink = 1, // drawn with the blink attribute and no iCE colours: the view blinks it
+    kBlink = 1,  // drawn with the blink attribute and no iCE colours: the view blinks it
+    kErased = 2, // blanked by an erase (J or K): `offset` is the sequence's final byte
 };
 
 struct Cell {
-    Position offset = -1; // the byte that drew it; -1 for a cell nothing drew (or erased)
+    Position offset = -1; // the byte that drew it, or erased it; -1 for a cell nothing touched
     Colour fg = 7;
     Colour bg = 0;
     std::uint8_t glyph = ' ';
@@ -70,10 +72,11 @@ struct Options {
     bool operator==(const Options&) const = default;
 };
 
-// The grid. Rows never drawn on are not stored and read as blank cells.
+// The grid. Rows never drawn on are not stored and read as blank cells. Rows are allocated
+// from `memory` (the default resource when null), which must outlive every copy of the screen.
 class Screen {
 public:
-    explicit Screen(int width = 80);
+    explicit Screen(int width = 80, std::pmr::memory_resource* memory = nullptr);
     int width() const { return width_; }
     // The rows up to the last one drawn on (an erase does not shrink it).
     int height() const { return int(rows_.size()); }
@@ -82,16 +85,28 @@ public:
     const Cell* row(int row) const;
     bool operator==(const Screen& other) const; // same cells
 
-    // For the interpreter.
-    Cell& cell(int row, int column);          // the row made private to this screen
-    void eraseRow(int row, int from, int to); // columns [from, to)
-    void eraseRows(int from, int to);         // rows [from, to), as far as they exist
+    // For the interpreter. An erase marks the cells it blanks with the byte `by` (kErased).
+    Cell& cell(int row, int column); // the row made private to this screen
+    // Columns [from, to) of a row below height().
+    void eraseRow(int row, int from, int to, Position by);
+    // Rows [from, to), as far as they are below height(), stored or not.
+    void eraseRows(int from, int to, Position by);
     // How many rows this screen has copied away from a shared one since this was last reset.
     std::int64_t takeCopies();
 
+    // For a reading that went on from an earlier one over unchanged bytes: keeps the cells
+    // this screen's reading drew or erased at or after byte `from` (their offsets moved by
+    // `shift`), and takes every other cell from `base`, the screen of the reading of the
+    // changed bytes up to where the two readings met. Rows that need no change are shared.
+    void mergeOnto(const Screen& base, Position from, Position shift);
+
 private:
+    using Row = std::shared_ptr<Cell[]>;
+    Row newRow(const Cell& fill) const;
+
     int width_;
-    std::vector<std::shared_ptr<Cell[]>> rows_;
+    std::pmr::memory_resource* memory_;
+    std::vector<Row> rows_;
     std::int64_t copies_ = 0;
 };
 
@@ -99,7 +114,7 @@ private:
 // read part-way. Feed it the input in pieces of any size; the result does not depend on them.
 class Interpreter {
 public:
-    explicit Interpreter(Options options = {});
+    explicit Interpreter(Options options = {}, std::pmr::memory_resource* memory = nullptr);
     // Reads `bytes`, the first of which is at offset `offset` in the input. Stops at SUB.
     void feed(std::string_view bytes, Position offset);
     // True once SUB was read: the picture is finished and feed() reads nothing more.
@@ -114,6 +129,11 @@ public:
     Colour background() const;
     // The same state apart from the screen (parser, cursor, attributes).
     bool sameState(const Interpreter& other) const;
+    // From here on, the same bytes do the same to both screens: the same state, and screens
+    // of the same height (an erase of the rows below the cursor reaches as far as the height).
+    bool convergesWith(const Interpreter& other) const {
+        return sameState(other) && screen_.height() == other.screen_.height();
+    }
 
 private:
     enum class Mode : std::uint8_t { Text, Escape, Sequence };
@@ -128,7 +148,7 @@ private:
     }
     std::size_t drawRun(const std::uint8_t* p, std::size_t i, std::size_t n, Position offset);
     void lineFeed();
-    void endSequence(std::uint8_t final);
+    void endSequence(std::uint8_t final, Position at);
     void select(); // SGR
     int param(int i, int fallback) const;
 

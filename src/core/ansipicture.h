@@ -1,21 +1,33 @@
 // The picture of a document as the art view shows it, kept up to date across edits without
-// reading the whole document again: the interpreter's state is kept at checkpoints, each with
-// a hash of the bytes since the one before, and after a change the reading starts again from
-// the last checkpoint whose bytes are all unchanged.
+// reading the whole document again: the interpreter's state is kept at checkpoints, and the
+// picture keeps a snapshot of the bytes it read (it shares the document's buffers).
 //
-// Cost: sync() hashes the document up to the first changed byte (or up to the end of what was
-// read when nothing changed); advance() then reads from the checkpoint before that byte to the
-// end. Memory: a checkpoint holds the screen's row table and shares its rows with the live
-// screen until one of them is written; what the checkpoints hold alone is counted, and once it
-// passes Limits::checkpointBytes no more checkpoints are made in that reading (edits after
-// that point read from the last one). Checkpoints are at least `spacing` bytes apart and at
-// most kMaxCheckpoints are made, so a huge document gets them further apart.
+// After a change, the reading starts again from the last checkpoint before the first changed
+// byte, and it meets the old reading again: at each old checkpoint past the change whose bytes
+// from there on are unchanged (only moved by the change's length), the new reading's state
+// is compared with the old one's; once they are the same (cursor, attributes, parser, and the
+// screen's height, which bounds an erase), the old reading's work from there is still right.
+// The reading stops there: the cells the old reading drew or erased after that checkpoint keep
+// their content, every other cell takes what the new reading has drawn up to it.
+//
+// Cost: sync() compares the document with the snapshot piece by piece (pieces shared with the
+// snapshot are not read) up to where the reading stands; advance() then reads from the
+// checkpoint before the first change to the first old checkpoint where the readings meet (or
+// to the end when they do not), and the meeting goes once over the rows. Memory: a checkpoint
+// holds the screen's row table and shares its rows with the live screen until one of them is
+// written; what the checkpoints hold alone is counted, and once it passes
+// Limits::checkpointBytes no more checkpoints are made in that reading (edits after that point
+// read from the last one). Checkpoints are at least `spacing` bytes apart and at most
+// kMaxCheckpoints are made, so a huge document gets them further apart.
 #pragma once
 
 #include "ansi.h"
+#include "bytesnapshot.h"
 #include "document.h"
 #include "sauce.h"
 
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -39,12 +51,17 @@ public:
     static constexpr int kMaxCheckpoints = 256;
 
     Picture();
-    explicit Picture(Limits limits);
+    // The screens' rows come from `memory` (the default resource when null), which must
+    // outlive the picture.
+    explicit Picture(Limits limits, std::pmr::memory_resource* memory = nullptr);
 
     // Compares what was read with `document` and sets the reading back to the last checkpoint
     // before the first difference (or to the start when the SAUCE record now asks for another
     // screen). Returns the offset the reading goes on from.
     Position sync(const Document& document);
+    // Lets go of the snapshot of the bytes read (and with it the document's buffers it
+    // holds): the next sync() reads from the start.
+    void forgetBytes();
     // Reads on, at most `maxBytes` bytes of the document; true when the picture is complete.
     // The document must be the one given to the last sync().
     bool advance(const Document& document, Position maxBytes = Position(1) << 62);
@@ -58,6 +75,8 @@ public:
     int checkpointCount() const { return int(checkpoints_.size()); }
     // Where the reading stands: the next byte it reads.
     Position position() const { return position_; }
+    // How many bytes advance() has read since the last sync().
+    Position bytesReadSinceSync() const { return readSinceSync_; }
 
     // The cell the byte at `offset` drew and that still shows it; nothing when there is none
     // or the reading has not come that far. Costs a reading from the checkpoint before it.
@@ -68,29 +87,56 @@ public:
     std::optional<int> rowAt(const Document& document, Position offset) const;
 
 private:
+    // What a checkpoint's screen still lacks after the readings met before it: its cells from
+    // before byte `from` (its own offsets) are `base`'s, the others move by `shift`.
+    struct Pending {
+        std::shared_ptr<const Screen> base;
+        Position from = 0;
+        Position shift = 0;
+    };
     struct Checkpoint {
         Position offset = 0;
-        std::uint64_t hash = 0; // of the bytes from the checkpoint before up to this one
-        std::int64_t cost = 0;  // bytes this checkpoint holds alone (its row table, the rows
-                                // written after it)
+        std::int64_t cost = 0; // bytes this checkpoint holds alone (its row table, the rows
+                               // written after it)
         Interpreter state;
+        std::optional<Pending> pending; // its state is right, its screen needs this
+    };
+    // The reading before a change, kept while the new one may still meet it.
+    struct OldReading {
+        std::vector<Checkpoint> checkpoints; // past the change, offsets before it
+        std::size_t next = 0;                // the next one to meet at
+        Interpreter live;
+        Position position = 0;
+        Position shift = 0; // the change's length change
+        bool noMoreCheckpoints = false;
     };
     void restart(const Options& options);
     // The interpreter as it stands just before the byte at `offset`, read again from the
-    // checkpoint before it.
+    // checkpoint before it (its screen is not brought up to date).
     std::optional<Interpreter> stateBefore(const Document& document, Position offset) const;
-    void dropAfter(std::size_t keep);
+    void resumeFrom(std::size_t checkpoint);
+    // A checkpoint at the current position, unless the limits say no more.
+    void addCheckpoint();
+    // Drops checkpoints closer to the one before than the spacing.
+    void thin();
+    // True when the reading met the old one at the current position and took its work over.
+    bool meetOldReading();
+    static void settle(Checkpoint& checkpoint);
 
     Limits limits_;
+    std::pmr::memory_resource* memory_;
     std::optional<sauce::Record> sauce_;
+    ByteSnapshot read_; // the document as it was at the last sync()
+    bool haveRead_ = false;
     std::vector<Checkpoint> checkpoints_; // the first is the start
     std::int64_t checkpointCost_ = 0;
     bool noMoreCheckpoints_ = false;
+    std::optional<OldReading> old_;
     Interpreter live_;
     Position position_ = 0; // the next byte to read
     Position dataEnd_ = 0;  // where the picture's bytes end (the SAUCE block or the end)
     Position spacing_ = 0;
-    std::uint64_t hash_ = 0; // of the bytes from the last checkpoint up to position_
+    Position readSinceSync_ = 0;
     bool complete_ = false;
 };
 
