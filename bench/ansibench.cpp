@@ -70,8 +70,14 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// ansi_first_screen_ms: from the open to both panes painted, the art view shown (F2) before
+// the file is opened, as a user reading art has it. The whole picture is read in it (the load's
+// change report reads it; finishReading() then finds nothing left), so the figure holds the
+// editor's load, the full reading of the picture and the two paints, on one thread, in a
+// process that has not read a picture before (its memory comes fresh from the system).
+// ansi_edit_ms: a key typed near the start to the art view repainted, the picture brought up
+// to date (its reading meets the one before the edit) — the median of 21.
 void benchView(const QString& path) {
-    // The art view shown (F2) before the file is opened, as a user reading art has it.
     DosTextEdit editor;
     editor.resize(640, 480);
     editor.show();
@@ -82,11 +88,8 @@ void benchView(const QString& path) {
     QElapsedTimer t;
     t.start();
     editor.loadFile(path);
-    fprintf(stderr,"load %f\n",msSince(t));
     pane.finishReading();
-    fprintf(stderr,"read %f\n",msSince(t));
     editor.viewport()->repaint();
-    fprintf(stderr,"edpaint %f\n",msSince(t));
     pane.viewport()->repaint();
     figure("ansi_first_screen_ms", msSince(t));
 
@@ -164,6 +167,6 @@ void runAnsiBench(const QString& dir) {
     const QString path = dir + QStringLiteral("/dense.ans");
     writeFile(path, denseArt());
     benchView(path);
-    if (!getenv("ONLYVIEW")) { benchExport(path, dir);
-    benchRandom(); }
+    benchExport(path, dir);
+    benchRandom();
 }

@@ -461,12 +461,13 @@ void AnsiTest::randomBytesStayBounded() {
             QVERIFY(s.height() <= ansi::maxRows(width));
             for (int r = 0; r < s.height(); ++r)
                 if (const Cell* row = s.row(r))
-                    for (int c = 0; c < s.width(); ++c)
+                    for (int c = 0; c < s.width(); ++c) {
                         if (row[c].flags & ansi::kErased)
                             QVERIFY(bytes[std::size_t(row[c].offset)] == 'J' ||
                                     bytes[std::size_t(row[c].offset)] == 'K');
                         else if (row[c].offset >= 0)
                             QCOMPARE(row[c].glyph, std::uint8_t(bytes[std::size_t(row[c].offset)]));
+                    }
         }
     }
 }

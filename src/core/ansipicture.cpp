@@ -90,15 +90,31 @@ std::optional<sauce::Record> sauceOf(const Document& doc) {
 
 Picture::Picture() : Picture(Limits{}) {}
 
+namespace {
+std::pmr::pool_options poolOptions() {
+    std::pmr::pool_options o;
+    o.max_blocks_per_chunk = 4096;
+    // A row of the widest screen and its count: rows of every width come from pools.
+    o.largest_required_pool_block = std::size_t(kMaxWidth) * sizeof(Cell) + 256;
+    return o;
+}
+} // namespace
+
 Picture::Picture(Limits limits, std::pmr::memory_resource* memory)
-    : limits_(limits), memory_(memory), live_(Options{}, memory) {
+    : limits_(limits),
+      memory_(std::make_unique<std::pmr::unsynchronized_pool_resource>(
+          poolOptions(), memory ? memory : std::pmr::get_default_resource())),
+      live_(Options{}, memory_.get()) {
     restart(Options{});
 }
 
 void Picture::restart(const Options& options) {
+    // Every row goes, and with them the pool's memory.
     old_.reset();
     checkpoints_.clear();
-    checkpoints_.push_back({0, 0, Interpreter(options, memory_), std::nullopt});
+    live_ = Interpreter(options, memory_.get());
+    memory_->release();
+    checkpoints_.push_back({0, 0, Interpreter(options, memory_.get()), std::nullopt});
     checkpointCost_ = 0;
     noMoreCheckpoints_ = false;
     live_ = checkpoints_.back().state;
@@ -291,8 +307,16 @@ bool Picture::advance(const Document& doc, Position maxBytes) {
             nextCheckpoint = position_ + spacing_;
         Position until = noMoreCheckpoints_ ? stop : std::min(stop, nextCheckpoint);
         if (old_ && old_->next < old_->checkpoints.size()) {
-            // The reading stops where it may meet the old one.
+            // The reading stops where it may meet the old one. When that is near, the next
+            // checkpoint goes there rather than just before it, so that the checkpoint that
+            // comes of a meeting is the one the next edit's reading meets at (a meeting at an
+            // earlier one would have to bring the screens of all the later ones up to date).
             const Position meeting = old_->checkpoints[old_->next].offset + old_->shift;
+            if (meeting > position_ && meeting <= checkpoints_.back().offset + 2 * spacing_) {
+                nextCheckpoint = meeting;
+                if (!noMoreCheckpoints_)
+                    until = std::min(stop, nextCheckpoint);
+            }
             if (meeting > position_)
                 until = std::min(until, meeting);
         }

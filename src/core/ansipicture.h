@@ -51,9 +51,13 @@ public:
     static constexpr int kMaxCheckpoints = 256;
 
     Picture();
-    // The screens' rows come from `memory` (the default resource when null), which must
-    // outlive the picture.
+    // The screens' rows come from a pool of the picture's own, which takes its memory from
+    // `memory` (the default resource when null; it must outlive the picture). The pool is
+    // emptied when the reading starts over from the start: a copy of screen() must not be
+    // kept past the next sync().
     explicit Picture(Limits limits, std::pmr::memory_resource* memory = nullptr);
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
 
     // Compares what was read with `document` and sets the reading back to the last checkpoint
     // before the first difference (or to the start when the SAUCE record now asks for another
@@ -124,7 +128,7 @@ private:
     static void settle(Checkpoint& checkpoint);
 
     Limits limits_;
-    std::pmr::memory_resource* memory_;
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> memory_;
     std::optional<sauce::Record> sauce_;
     ByteSnapshot read_; // the document as it was at the last sync()
     bool haveRead_ = false;

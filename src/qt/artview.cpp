@@ -23,7 +23,8 @@ constexpr int kBlinkMs = 229;
 
 ArtView::ArtView(DosTextEdit* editor, QWidget* parent)
     : QAbstractScrollArea(parent), editor_(editor),
-      font_(dosface::loadVgaFont(dosface::consoleFontFolders())) {
+      font_(dosface::loadVgaFont(dosface::consoleFontFolders())),
+      picture_(ansi::Picture::Limits{}, &memory_) {
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
@@ -68,6 +69,8 @@ void ArtView::documentChanged() {
     needSync_ = true;
     if (isVisible())
         readSome();
+    else
+        picture_.forgetBytes(); // holds no replaced document's buffers while hidden
 }
 
 void ArtView::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ansipicture.h"
+#include "largepages.h"
 #include "psffont.h"
 
 #include <QAbstractScrollArea>
@@ -62,6 +63,7 @@ private:
 
     DosTextEdit* editor_;
     std::shared_ptr<const psffont::BitmapFont> font_;
+    LargePageMemory memory_; // the picture's rows: megabytes written at once
     ansi::Picture picture_;
     bool needSync_ = true;
     QTimer readTimer_;

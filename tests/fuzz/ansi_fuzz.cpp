@@ -3,12 +3,13 @@
 // - the screen has the width asked for (held to 1..kMaxWidth) and no more rows than the
 //   interpreter's bound for it, and the cursor stays on it;
 // - every drawn cell names a byte of the input that shows the cell's glyph and that is read as
-//   text: not ESC, SUB, CR, LF or TAB, not a byte of an escape sequence, not after SUB;
+//   text: not ESC, SUB, CR, LF or TAB, not a byte of an escape sequence, not after SUB; every
+//   erased cell is blank and names the J or K that ended its erase;
 // - fed in two pieces, split anywhere, the interpreter ends in the same state with the same
 //   screen as fed in one;
 // - the checkpointed picture, read part-way, then edited (bytes replaced at a point the input
 //   gives) and brought up to date, equals a full reading of the edited bytes; so does the
-//   picture before the edit.
+//   picture before the edit, and after a second edit and after both are undone.
 #include "ansi.h"
 #include "ansipicture.h"
 #include "document.h"
@@ -69,6 +70,14 @@ void checkScreen(const ansi::Screen& s, int width, std::string_view bytes) {
                 continue;
             }
             FUZZ_CHECK(cell.offset < Position(bytes.size()));
+            if (cell.flags & ansi::kErased) {
+                // Blanked by an erase: it names the sequence's final byte.
+                FUZZ_CHECK(!text[std::size_t(cell.offset)]);
+                FUZZ_CHECK(bytes[std::size_t(cell.offset)] == 'J' ||
+                           bytes[std::size_t(cell.offset)] == 'K');
+                FUZZ_CHECK(cell.glyph == ' ' && cell.fg == 7 && cell.bg == 0);
+                continue;
+            }
             FUZZ_CHECK(text[std::size_t(cell.offset)]);
             FUZZ_CHECK(cell.glyph == std::uint8_t(bytes[std::size_t(cell.offset)]));
         }
@@ -137,5 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     picture.update(doc);
     FUZZ_CHECK(picture.complete());
     FUZZ_CHECK(picture.screen() == ansi::interpretFile(edited));
+    // A second edit at another place, after a complete reading, and the first one undone:
+    // the readings after them meet the ones before.
+    const std::size_t second = std::size_t(u16(data + 3)) % (doc.bytes().size() + 1);
+    doc.insert(Position(second), art.substr(from, std::size_t(data[7] & 15)));
+    picture.update(doc);
+    FUZZ_CHECK(picture.screen() == ansi::interpretFile(doc.bytes()));
+    doc.undo();
+    doc.undo();
+    picture.update(doc);
+    FUZZ_CHECK(picture.screen() == ansi::interpretFile(doc.bytes()));
     return 0;
 }
