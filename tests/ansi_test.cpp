@@ -173,23 +173,21 @@ void AnsiTest::interpreter_data() {
         << "AB" + esc + "sCD" + esc + "uX" << 80 << false
         << "0,0=A/7/0@0 0,1=B/7/0@1 0,2=X/7/0@10 0,3=D/7/0@6" << 1 << 0 << 3;
     QTest::newRow("2J clears and goes home")
-        << "AB\r\nCD" + esc + "2JX" << 80 << false << "0,0=X/7/0@10 0,1=~@9 1,1=~@9 1,79=~@9"
-        << 2 << 0 << 1;
-    QTest::newRow("J clears to the end")
-        << "AB\r\nCD" + esc + "1;2H" + esc + "J" << 80 << false
-        << "0,0=A/7/0@0 0,1=~@14 1,0=~@14 1,1=~@14" << 2 << 0 << 1;
+        << "AB\r\nCD" + esc + "2JX" << 80 << false << "0,0=X/7/0@10 0,1=~@9 1,1=~@9 1,79=~@9" << 2
+        << 0 << 1;
+    QTest::newRow("J clears to the end") << "AB\r\nCD" + esc + "1;2H" + esc + "J" << 80 << false
+                                         << "0,0=A/7/0@0 0,1=~@14 1,0=~@14 1,1=~@14" << 2 << 0 << 1;
     QTest::newRow("1J clears from the start")
         << "AB\r\nCDE" + esc + "2D" + esc + "1J" << 80 << false
         << "1,2=E/7/0@6 0,0=~@14 0,79=~@14 1,0=~@14 1,1=~@14" << 2 << 1 << 1;
     QTest::newRow("K clears to the end of the row")
-        << "ABCD" + esc + "3D" + esc + "K" << 80 << false << "0,0=A/7/0@0 0,1=~@10 0,79=~@10"
-        << 1 << 0 << 1;
+        << "ABCD" + esc + "3D" + esc + "K" << 80 << false << "0,0=A/7/0@0 0,1=~@10 0,79=~@10" << 1
+        << 0 << 1;
     QTest::newRow("1K clears from the start of the row")
         << "ABCD" + esc + "3D" + esc + "1K" << 80 << false
         << "0,2=C/7/0@2 0,3=D/7/0@3 0,0=~@11 0,1=~@11" << 1 << 0 << 1;
-    QTest::newRow("2K clears the row")
-        << "ABCD" + esc + "3D" + esc + "2K" << 80 << false << "0,0=~@11 0,3=~@11 0,79=~@11" << 1
-        << 0 << 1;
+    QTest::newRow("2K clears the row") << "ABCD" + esc + "3D" + esc + "2K" << 80 << false
+                                       << "0,0=~@11 0,3=~@11 0,79=~@11" << 1 << 0 << 1;
     QTest::newRow("PabloDraw 24-bit colours") << esc + "1;255;128;0t" + esc + "0;1;2;3tA" << 80
                                               << false << "0,0=A/#ff8000/#010203@24" << 1 << 0 << 1;
     QTest::newRow("24-bit colour clamped, bold leaves it")
@@ -272,7 +270,8 @@ void AnsiTest::interpreter() {
             Cell blank = screen.at(r, c);
             if (blank.flags == ansi::kErased && blank.offset >= 0 &&
                 blank.offset < Position(bytes.size()) &&
-                (bytes[std::size_t(blank.offset)] == 'J' || bytes[std::size_t(blank.offset)] == 'K'))
+                (bytes[std::size_t(blank.offset)] == 'J' ||
+                 bytes[std::size_t(blank.offset)] == 'K'))
                 blank = Cell{};
             if (!listed && blank != Cell{})
                 QFAIL(qPrintable(QString("cell %1,%2 is not blank: %3")
@@ -540,7 +539,8 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
                 doc.erase(at, 1 + rng.bounded(scale));
                 break;
             case 4:
-                doc.replace(at, rng.bounded(scale), artFragment(rng, 1 + rng.bounded(scale), run.withSub));
+                doc.replace(at, rng.bounded(scale),
+                            artFragment(rng, 1 + rng.bounded(scale), run.withSub));
                 break;
             case 5:
                 doc.replace(std::max<Position>(0, length - 1 - rng.bounded(40)), 1,
@@ -597,14 +597,14 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
             if (picture.bytesReadSinceSync() < (now ? Position(now->start) : doc.length()) - from)
                 ++met;
             if (!(picture.screen() == ansi::interpretFile(bytes)))
-                QFAIL(qPrintable(
-                    QString("run %1 step %2: the picture differs from a full reading")
-                        .arg(&run - runs)
-                        .arg(step)));
+                QFAIL(qPrintable(QString("run %1 step %2: the picture differs from a full reading")
+                                     .arg(&run - runs)
+                                     .arg(step)));
         }
         // The readings met again after many of the edits (when checkpoints did not stop).
         if (!run.withSub && run.limits.checkpointBytes > (1 << 20))
-            QVERIFY2(met > steps / 10, qPrintable(QString("run %1: met %2 times").arg(&run - runs).arg(met)));
+            QVERIFY2(met > steps / 10,
+                     qPrintable(QString("run %1: met %2 times").arg(&run - runs).arg(met)));
         // Checkpoints were made all along, or stopped early for want of memory.
         const Position spacing = std::max(run.limits.spacing, doc.length() / 256 + 1);
         if (run.limits.checkpointBytes < (1 << 20))
@@ -628,8 +628,8 @@ void AnsiTest::pictureMeetsTheOldReading_data() {
         << 100 << 0 << QByteArray(30, 'x') << false;
     QTest::newRow("a line break: every row after it moves")
         << 100 << 0 << QByteArray("\r\n") << false;
-    QTest::newRow("a saved cursor that nothing restores") << 100 << 0 << QByteArray("\x1b[s")
-                                                          << false;
+    QTest::newRow("a saved cursor that nothing restores")
+        << 100 << 0 << QByteArray("\x1b[s") << false;
     QTest::newRow("the whole screen erased") << 5000 << 0 << QByteArray("\x1b[2J") << false;
 }
 

@@ -71,6 +71,7 @@ class AnsiViewTest : public QObject {
     Q_OBJECT
 private slots:
     void paneDrawsTheFontAndPalette();
+    void paneDrawsInTheOutlineFontWithoutConsoleFont();
     void clickPutsCaretOnTheByte_data();
     void clickPutsCaretOnTheByte();
     void caretByteIsFramed();
@@ -95,11 +96,14 @@ void AnsiViewTest::paneDrawsTheFontAndPalette() {
         QCOMPARE(pane.scale(), editor.cellSize().height() / 16);
         QVERIFY(pane.scale() >= points / 16);
         QVERIFY(!pane.caretCell()); // the caret is on ESC: no frame over the cells
+        // In device pixels: at a pixel ratio of 2 (the high-DPI run) every font pixel is a
+        // square of whole device pixels, each exactly the glyph's or the background's colour.
         const QImage shot = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        checkCells(shot, QPoint(0, 0), pane.scale(), vga);
+        const int device = pane.scale() * qRound(shot.devicePixelRatio());
+        checkCells(shot, QPoint(0, 0), device, vga);
         // Past the picture: black.
-        QCOMPARE(shot.pixel(7 * 8 * pane.scale() + 1, 1), 0xFF000000u);
-        QCOMPARE(shot.pixel(1, 2 * 16 * pane.scale() + 1), 0xFF000000u);
+        QCOMPARE(shot.pixel(7 * 8 * device + 1, 1), 0xFF000000u);
+        QCOMPARE(shot.pixel(1, 2 * 16 * device + 1), 0xFF000000u);
 
         // The same pixels in the PNG the export writes, at the same multiple.
         QTemporaryDir dir;
@@ -120,6 +124,57 @@ void AnsiViewTest::paneDrawsTheFontAndPalette() {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
             QCOMPARE(dark.pixel(4 * 8 + x, y), 0xFF00AA00u);
+}
+
+void AnsiViewTest::paneDrawsInTheOutlineFontWithoutConsoleFont() {
+    // No console font where the view looks (the XDG data folders name them): it draws in the
+    // editor's outline font, each cell its background with its glyph in its colour.
+    const QByteArray home = qgetenv("XDG_DATA_HOME"), dirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", "/nonexistent/home");
+    qputenv("XDG_DATA_DIRS", "/nonexistent/share");
+    DosTextEdit editor;
+    editor.setBytes(kFixture);
+    ArtView pane(&editor);
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_DATA_HOME", home);
+    restore("XDG_DATA_DIRS", dirs);
+    QVERIFY(!pane.font());
+    pane.resize(900, 200);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.finishReading();
+    const QSize cell = pane.cellSize();
+    QVERIFY(cell.width() > 0 && cell.height() > 0);
+    const QImage shot = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int dpr = qRound(shot.devicePixelRatio());
+    for (const ExpectedCell& e : kCells) {
+        int fg = 0, bg = 0, other = 0;
+        for (int y = 0; y < cell.height() * dpr; ++y)
+            for (int x = 0; x < cell.width() * dpr; ++x) {
+                const QRgb p =
+                    shot.pixel(e.column * cell.width() * dpr + x, e.row * cell.height() * dpr + y);
+                fg += p == e.fg;
+                bg += p == e.bg;
+                other += p != e.bg;
+            }
+        const QString where = QString("cell %1,%2").arg(e.row).arg(e.column);
+        // A shade is drawn as a mix of the two colours over the whole cell; any other glyph
+        // shows its own colour, and all but the full block some of the background.
+        const bool shade = e.glyph >= 0xB0 && e.glyph <= 0xB2;
+        if (e.glyph != ' ')
+            QVERIFY2(shade ? other > 0 : fg > 0,
+                     qPrintable(where + ": no pixel in the glyph's colour"));
+        if (e.glyph != 0xDB && !shade)
+            QVERIFY2(bg > 0, qPrintable(where + ": no pixel in the background's colour"));
+    }
+    // A click still finds the byte.
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, cellCentre(pane, 0, 1));
+    QCOMPARE(editor.caretPosition(), Position(18));
 }
 
 void AnsiViewTest::clickPutsCaretOnTheByte_data() {

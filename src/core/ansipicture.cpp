@@ -39,8 +39,8 @@ void alongside(const ByteSnapshot& before, const Document& doc, Position from, P
         std::string_view b = doc.chunk(at + shift);
         if (a.empty() || b.empty())
             return;
-        const std::size_t n = std::size_t(std::min<Position>(
-            {Position(a.size()), Position(b.size()), to - at}));
+        const std::size_t n =
+            std::size_t(std::min<Position>({Position(a.size()), Position(b.size()), to - at}));
         if (!span(a.substr(0, n), b.substr(0, n), at))
             return;
         at += Position(n);
@@ -61,22 +61,23 @@ Position commonStart(const ByteSnapshot& before, const Document& doc, Position l
 
 // Where the old bytes in [from, to) start to equal the document's bytes `shift` further on,
 // to the end of that range: the byte after the last one that differs, or `from`.
-Position commonEndFrom(const ByteSnapshot& before, const Document& doc, Position from,
-                       Position to, Position shift) {
+Position commonEndFrom(const ByteSnapshot& before, const Document& doc, Position from, Position to,
+                       Position shift) {
     if (to + shift > doc.length() || from + shift < 0)
         return to + 1; // not all there: no common end
     Position last = from;
     Position covered = from;
-    alongside(before, doc, from, to, shift, [&](std::string_view a, std::string_view b, Position at) {
-        covered = at + Position(a.size());
-        if (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0)
-            return true;
-        std::size_t i = a.size();
-        while (a[i - 1] == b[i - 1])
-            --i;
-        last = at + Position(i);
-        return true;
-    });
+    alongside(before, doc, from, to, shift,
+              [&](std::string_view a, std::string_view b, Position at) {
+                  covered = at + Position(a.size());
+                  if (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0)
+                      return true;
+                  std::size_t i = a.size();
+                  while (a[i - 1] == b[i - 1])
+                      --i;
+                  last = at + Position(i);
+                  return true;
+              });
     return covered == to ? last : to + 1;
 }
 
@@ -101,9 +102,8 @@ std::pmr::pool_options poolOptions() {
 } // namespace
 
 Picture::Picture(Limits limits, std::pmr::memory_resource* memory)
-    : limits_(limits),
-      memory_(std::make_unique<std::pmr::unsynchronized_pool_resource>(
-          poolOptions(), memory ? memory : std::pmr::get_default_resource())),
+    : limits_(limits), memory_(std::make_unique<std::pmr::unsynchronized_pool_resource>(
+                           poolOptions(), memory ? memory : std::pmr::get_default_resource())),
       live_(Options{}, memory_.get()) {
     restart(Options{});
 }
@@ -175,22 +175,21 @@ Position Picture::sync(const Document& doc) {
     }
     // The last checkpoint whose bytes are all unchanged and still before the data's end.
     const Position validTo = std::min(same, dataEnd);
-    const std::size_t keep = std::size_t(
-        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), validTo,
-                         [](Position o, const Checkpoint& c) { return o < c.offset; }) -
-        checkpoints_.begin() - 1);
+    const std::size_t keep =
+        std::size_t(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), validTo,
+                                     [](Position o, const Checkpoint& c) { return o < c.offset; }) -
+                    checkpoints_.begin() - 1);
 
     // The old reading can be met past the change where the bytes from an old checkpoint on
     // are the same, moved by the change's length, and it ends where the new one must end.
     const Position shift = doc.length() - before.length();
-    const bool sameEnd = live_.ended() ? position_ + shift <= dataEnd
-                                       : oldDataEnd + shift == dataEnd;
+    const bool sameEnd =
+        live_.ended() ? position_ + shift <= dataEnd : oldDataEnd + shift == dataEnd;
     OldReading o;
     if (sameEnd) {
         const Position lo = same + std::max<Position>(0, -shift);
-        const Position tail = lo <= position_
-                                  ? commonEndFrom(before, doc, lo, position_, shift)
-                                  : position_ + 1;
+        const Position tail =
+            lo <= position_ ? commonEndFrom(before, doc, lo, position_, shift) : position_ + 1;
         for (std::size_t k = keep + 1; k < checkpoints_.size(); ++k)
             if (checkpoints_[k].offset >= std::max(tail, lo))
                 o.checkpoints.push_back(std::move(checkpoints_[k]));
@@ -244,8 +243,7 @@ void Picture::thin() {
 
 bool Picture::meetOldReading() {
     OldReading& o = *old_;
-    while (o.next < o.checkpoints.size() &&
-           o.checkpoints[o.next].offset + o.shift < position_)
+    while (o.next < o.checkpoints.size() && o.checkpoints[o.next].offset + o.shift < position_)
         ++o.next;
     if (o.next == o.checkpoints.size()) {
         old_.reset();

@@ -4,6 +4,7 @@
 #include "artimage.h"
 #include "dosface.h"
 #include "dostextedit.h"
+#include "glyphpainter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -52,7 +53,12 @@ int ArtView::scale() const {
 }
 
 QSize ArtView::cellSize() const {
-    return font_ ? QSize(font_->width, font_->height) * scale() : QSize(8, 16) * scale();
+    if (font_)
+        return QSize(font_->width, font_->height) * scale();
+    // Without the console font: the editor's outline font, on its own grid.
+    const glyphpainter::CellMetrics cell =
+        glyphpainter::cellMetrics(editor_->textFont(), const_cast<ArtView*>(this)->viewport());
+    return QSize(cell.width, cell.height);
 }
 
 int ArtView::topRow() const {
@@ -191,19 +197,52 @@ void ArtView::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+void ArtView::paintOutline(QPainter& painter, int left, int rows, bool* sawBlink) {
+    const glyphpainter::CellMetrics cell =
+        glyphpainter::cellMetrics(editor_->textFont(), viewport());
+    painter.setFont(editor_->textFont());
+    const ansi::Screen& screen = picture_.screen();
+    for (int r = 0; r < rows; ++r) {
+        const ansi::Cell* cells = screen.row(topRow() + r);
+        if (!cells)
+            continue;
+        for (int c = 0; c < screen.width(); ++c) {
+            const QPoint origin(left + c * cell.width, r * cell.height);
+            if (origin.x() >= viewport()->width() || origin.x() + cell.width <= 0)
+                continue;
+            const ansi::Cell& at = cells[c];
+            painter.fillRect(QRect(origin, QSize(cell.width, cell.height)),
+                             QColor::fromRgb(ansi::toRgb(at.bg)));
+            if (at.flags & ansi::kBlink) {
+                *sawBlink = true;
+                if (!blinkVisible_)
+                    continue;
+            }
+            glyphpainter::drawGlyph(painter, origin, cell, at.glyph,
+                                    QColor::fromRgb(ansi::toRgb(at.fg)));
+        }
+    }
+}
+
 void ArtView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::black);
-    if (!font_)
-        return;
     updateScrollBars(); // the editor's zoom may have changed the cell
     const QSize cell = cellSize();
     const int rows = viewport()->height() / cell.height() + 1;
     bool sawBlink = false;
-    const QImage image = artimage::render(picture_.screen(), *font_, scale(), topRow(), rows,
-                                          blinkVisible_, &sawBlink);
     const int left = -horizontalScrollBar()->value();
-    painter.drawImage(left, 0, image);
+    if (font_) {
+        // Rendered in device pixels: every font pixel a whole number of them, drawn 1:1.
+        const qreal dpr = viewport()->devicePixelRatioF();
+        const int deviceScale = std::max(1, qRound(scale() * dpr));
+        QImage image = artimage::render(picture_.screen(), *font_, deviceScale, topRow(), rows,
+                                        blinkVisible_, &sawBlink);
+        image.setDevicePixelRatio(qreal(deviceScale) / scale());
+        painter.drawImage(QPoint(left, 0), image);
+    } else {
+        paintOutline(painter, left, rows, &sawBlink);
+    }
     if (sawBlink && !blinkTimer_.isActive())
         blinkTimer_.start();
     else if (!sawBlink && blinkTimer_.isActive()) {

@@ -1,5 +1,7 @@
 // The art view: a pane beside the editor that draws its document as an ANSI terminal on a VGA
-// text screen (ansipicture.h), in the VGA font at the editor's whole multiple, on black. It
+// text screen (ansipicture.h), in the VGA font at the editor's whole multiple (in whole device
+// pixels at any pixel ratio), on black; in the editor's outline font when no console font is
+// found. It
 // follows every edit (re-reading from the last checkpoint before it) and the editor's
 // scrolling; a click on a cell puts the editor's caret on the byte that drew it, and the cell
 // the caret's byte drew is framed. Blinking cells blink (without iCE colours) at the VGA rate.
@@ -16,6 +18,7 @@
 #include <optional>
 
 class DosTextEdit;
+class QPainter;
 
 class ArtView : public QAbstractScrollArea {
     Q_OBJECT
@@ -60,6 +63,8 @@ private:
     void followText();
     void followCaret();
     void updateScrollBars();
+    // The cells in the editor's outline font, for when no console font was found.
+    void paintOutline(QPainter& painter, int left, int rows, bool* sawBlink);
 
     DosTextEdit* editor_;
     std::shared_ptr<const psffont::BitmapFont> font_;
