@@ -25,12 +25,12 @@
 #include "documentfile.h"
 #include "editorbench.h"
 #include "figure.h"
+#include "timing.h"
 #include "idlebench.h"
 #include "memory.h"
 #include "nativepath.h"
 #include "pollerbench.h"
 #include "searchbench.h"
-#include "timing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,6 +53,8 @@
 #include <vector>
 
 namespace {
+
+
 
 // A step that cannot go on: unwinds to main, so that the temporary folder is removed.
 struct Failure {
@@ -109,6 +111,7 @@ void dropFromCache(const QString& path) {
         die("dropping the file from the cache");
     ::close(fd);
 }
+
 
 // --- Baselines: what the system does without us
 
