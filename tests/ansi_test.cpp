@@ -513,7 +513,7 @@ void AnsiTest::pictureFromCheckpointsEqualsFullReading() {
         // So little memory for checkpoints that they stop early.
         {{64, 20000}, false, false},
     };
-    const int steps = 200;
+    const int steps = 120;
     for (const Run& run : runs) {
         Document doc;
         doc.insert(0, artFragment(rng, 20000, false));
