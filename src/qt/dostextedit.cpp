@@ -3,9 +3,9 @@
 // which every edit goes, reports a change: repaint, scroll, emit the signals.
 //
 // Elsewhere: what a key or an edit means in editorcore.cpp, which part is shown in
-// editorview.cpp, the scroll bars in editorscrollbars.cpp, painting in editorpainter.cpp,
-// keys, mouse and input methods in editorinput.cpp, the clipboard's formats in
-// clipboardtext.cpp.
+// viewstate.cpp (both in the core) with its Qt side in editorview.cpp, the scroll bars in
+// editorscrollbars.cpp, painting in editorpainter.cpp, keys, mouse and input methods in
+// editorinput.cpp, the clipboard's formats in clipboardtext.cpp.
 #include "dostextedit.h"
 
 #include "clipboardtext.h"
@@ -29,15 +29,15 @@
 // What the core reports
 
 void DosTextEdit::Private::textEdited(const Change& change, std::uint64_t) {
-    view.edited(change);
-    view.ensureCaretVisible();
+    view.state().edited(change);
+    view.state().revealCaret();
     restartBlink();
     emit q->textChanged();
     emit q->selectionChanged();
 }
 
 void DosTextEdit::Private::documentReplaced() {
-    view.documentReplaced();
+    view.state().documentReplaced();
     restartBlink();
     emit q->textChanged();
     emit q->selectionChanged();
@@ -50,19 +50,19 @@ void DosTextEdit::Private::selectionMoved(Position oldCaret, Position oldAnchor)
     const Position anchor = core.anchor();
     q->viewport()->update(view.caretRect(oldCaret));
     if (oldCaret != oldAnchor || caret != anchor)
-        view.updatePositions(std::min({oldCaret, oldAnchor, caret, anchor}),
-                             std::max({oldCaret, oldAnchor, caret, anchor}));
+        view.state().repaintPositions(std::min({oldCaret, oldAnchor, caret, anchor}),
+                                      std::max({oldCaret, oldAnchor, caret, anchor}));
     restartBlink();
     q->viewport()->update(view.caretRect());
     emit q->selectionChanged();
 }
 
 void DosTextEdit::Private::revealCaret() {
-    view.ensureCaretVisible();
+    view.state().revealCaret();
 }
 
 void DosTextEdit::Private::scrollRows(int rows) {
-    view.scrollRows(rows);
+    view.state().scrollRows(rows);
 }
 
 void DosTextEdit::Private::overwriteModeChanged() {
@@ -236,11 +236,11 @@ Line DosTextEdit::lineCount() const {
 // Display
 
 bool DosTextEdit::wordWrap() const {
-    return d->view.wrap();
+    return d->view.state().wrap();
 }
 
 void DosTextEdit::setWordWrap(bool on) {
-    d->view.setWrap(on);
+    d->view.state().setWrap(on);
 }
 
 bool DosTextEdit::overwriteMode() const {
@@ -275,7 +275,7 @@ QSize DosTextEdit::cellSize() const {
     return {d->view.cell().width, d->view.cell().height};
 }
 Position DosTextEdit::topPosition() const {
-    return d->view.top();
+    return d->view.state().top();
 }
 QString DosTextEdit::clipboardMimeType() {
     return QString::fromLatin1(clipboardtext::kMimeType);

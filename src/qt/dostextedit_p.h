@@ -1,9 +1,9 @@
 // The editor control's state, shared by the files DosTextEdit is made of: dostextedit.cpp
 // (the public face, and what it does when the core reports a change), editorinput.cpp (keys,
 // mouse, wheel, input methods turned into the core's calls). Each job has its own home: what
-// the editor does is the core's (EditorCore), which part is shown the view's (EditorView),
-// the scroll bars EditorScrollBars', the face and cell the font's (EditorFont), the blink
-// CaretBlink's, drawing the painter's.
+// the editor does is the core's (EditorCore), which part is shown the core's ViewState (its
+// Qt side EditorView), the scroll bars EditorScrollBars', the face and cell the font's
+// (EditorFont), the blink CaretBlink's, drawing the painter's.
 #pragma once
 
 #include "caretblink.h"

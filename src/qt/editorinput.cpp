@@ -60,7 +60,7 @@ void DosTextEdit::keyPressEvent(QKeyEvent* e) {
     for (const Move& m : kMoves) {
         const bool select = e->matches(m.select);
         if (select || e->matches(m.move)) {
-            core.move(m.motion, select, d->view.fullRows());
+            core.move(m.motion, select, d->view.state().fullRows());
             return;
         }
     }
@@ -189,19 +189,8 @@ void DosTextEdit::mouseDoubleClickEvent(QMouseEvent* e) {
 // The further the pointer is past an edge, the faster the view scrolls towards it; the
 // selection follows.
 void DosTextEdit::Private::dragScroll() {
-    const QPoint pt = dragPoint;
-    const QRect vr = q->viewport()->rect();
-    const int cellHeight = view.cell().height;
-    if (pt.y() < 0)
-        view.scrollRows(-1 - (-pt.y()) / cellHeight);
-    else if (pt.y() >= vr.height())
-        view.scrollRows(1 + (pt.y() - vr.height()) / cellHeight);
-    if (pt.x() < 0 || pt.x() >= vr.width()) {
-        const Column step =
-            1 + std::abs(pt.x() < 0 ? pt.x() : pt.x() - vr.width()) / view.cell().width;
-        view.scrollColumns(pt.x() < 0 ? -step : step);
-    }
-    core.dragTo(view.positionAt(pt));
+    view.state().scrollTowards(dragPoint.x(), dragPoint.y());
+    core.dragTo(view.positionAt(dragPoint));
 }
 
 // ----------------------------------------------------------------------------------------
@@ -221,13 +210,13 @@ void DosTextEdit::wheelEvent(QWheelEvent* event) {
     const bool horizontal = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
     if (horizontal) {
         const int steps = (delta.x() != 0 ? delta.x() : delta.y()) / 40;
-        d->view.scrollColumns(-steps);
+        d->view.state().scrollColumns(-steps);
     } else {
         d->wheelRemainder += delta.y();
         const int notches = d->wheelRemainder / 120;
         d->wheelRemainder -= notches * 120;
         if (notches != 0)
-            d->view.scrollRows(-notches * QApplication::wheelScrollLines());
+            d->view.state().scrollRows(-notches * QApplication::wheelScrollLines());
     }
     event->accept();
 }

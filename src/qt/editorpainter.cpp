@@ -20,9 +20,9 @@ void EditorPainter::paint(QPainter& p, const QRect& area, const EditorView& view
                                                        pal.color(QPalette::HighlightedText))
                                        : normal;
     const int firstRow = std::max(0, area.top() / cell.height);
-    const int lastRow = std::min(view.visibleRows() - 1, area.bottom() / cell.height);
+    const int lastRow = std::min(view.state().visibleRows() - 1, area.bottom() / cell.height);
     const TextLayout& layout = view.layout();
-    VisualLine vl = layout.lineAt(view.top());
+    VisualLine vl = layout.lineAt(view.state().top());
     for (int row = 0; row <= lastRow; ++row) {
         if (row >= firstRow)
             paintRow(p, view, vl, row * cell.height, selStart, selEnd, normal, selected,
@@ -49,8 +49,8 @@ void EditorPainter::paintRow(QPainter& p, const EditorView& view, const VisualLi
     const Document& doc = view.document();
     const TextLayout& layout = view.layout();
     const glyphpainter::CellMetrics& cell = view.cell();
-    const Column h = view.firstColumn();
-    const Column cols = view.viewColumns() + 1;
+    const Column h = view.state().firstColumn();
+    const Column cols = view.state().columns() + 1;
     const bool hasSel = ss < se && ss <= vl.end && se > vl.start;
     if (hasSel) {
         const Column c0 = layout.columnOf(vl, std::max(ss, vl.start));

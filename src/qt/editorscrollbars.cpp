@@ -1,6 +1,5 @@
-// The scroll bars in step with the view. The vertical bar is proportional to the first row's
-// byte offset, so it stays meaningful for one line of hundreds of megabytes; its range stops
-// at kScrollRange and a larger document maps onto it.
+// The scroll bars in step with the view: the numbers come from the core's view, Qt's bars
+// show them and report the user's moves.
 #include "editorscrollbars.h"
 
 #include "editorview.h"
@@ -8,130 +7,76 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
-#include <algorithm>
-#include <climits>
-
-namespace {
-
-constexpr Position kScrollRange = Position(1) << 30;
-
-// a * b / c without overflow, for a, b, c >= 0 and c > 0.
-Position scaled(Position a, Position b, Position c) {
-    return Position((long double)(a) * (long double)(b) / (long double)(c));
-}
-
-} // namespace
-
 EditorScrollBars::EditorScrollBars(QAbstractScrollArea* area, EditorView& view)
     : area_(area), view_(view) {}
-
-int EditorScrollBars::valueForTop(Position t) {
-    const Position m = view_.maxTop();
-    if (m <= 0)
-        return 0;
-    const Position range = std::min(m, kScrollRange);
-    return int(std::min<Position>(scaled(t, range, m), range));
-}
-
-Position EditorScrollBars::topForValue(int value) {
-    const Position m = view_.maxTop();
-    const Position range = std::min(m, kScrollRange);
-    if (range <= 0)
-        return 0;
-    return scaled(std::clamp<Position>(value, 0, range), m, range);
-}
 
 void EditorScrollBars::update() {
     if (syncing_)
         return;
     syncing_ = true;
-    const Position top = view_.top();
-    const bool wrap = view_.wrap();
-    const TextLayout& layout = view_.layout();
-    const Position caret = view_.core().caret();
-    const Qt::ScrollBarPolicy policy = wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    const ViewState& state = view_.state();
+    const ViewState::Bars bars = state.scrollBars();
+    const Qt::ScrollBarPolicy policy =
+        state.wrap() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     if (area_->horizontalScrollBarPolicy() != policy)
         area_->setHorizontalScrollBarPolicy(policy);
-    QScrollBar* vbar = area_->verticalScrollBar();
-    const Position m = view_.maxTop();
-    const Position range = std::min(m, kScrollRange);
-    // The thumb's size: the bytes on screen, in the bar's units.
-    VisualLine vl = layout.lineAt(top);
-    Column widest = 0;
-    const int rows = view_.visibleRows();
-    Position bottom = top;
-    for (int row = 0; row < rows; ++row) {
-        if (!wrap)
-            widest = std::max(widest, layout.width(vl, false));
-        bottom = vl.end;
-        if (!layout.next(vl))
-            break;
-        bottom = vl.start;
-    }
-    const Position page = m > 0 ? scaled(bottom - top, range, m) : 1;
-    vbar->setRange(0, int(range));
-    vbar->setPageStep(int(std::clamp<Position>(page, 1, kScrollRange)));
-    vbar->setSingleStep(1);
-    vbar->setValue(valueForTop(top));
-
-    QScrollBar* hbar = area_->horizontalScrollBar();
-    if (wrap) {
-        hbar->setRange(0, 0);
-    } else {
-        const VisualLine cvl = layout.lineAt(caret);
-        if (cvl.start >= top && cvl.start < bottom)
-            widest = std::max(widest, layout.columnOf(cvl, caret));
-        const Column cols = view_.viewColumns();
-        const Column first = view_.firstColumn();
-        const Column hmax = std::max<Column>(widest + 1 - cols, first);
-        hbar->setRange(0, int(std::clamp<Column>(hmax, 0, INT_MAX)));
-        hbar->setPageStep(int(std::min<Column>(cols, INT_MAX)));
-        hbar->setSingleStep(1);
-        hbar->setValue(int(std::min<Column>(first, INT_MAX)));
-    }
+    const auto set = [](QScrollBar* bar, const ViewState::Bar& numbers) {
+        bar->setRange(0, numbers.range);
+        bar->setPageStep(numbers.page);
+        bar->setSingleStep(1);
+        bar->setValue(numbers.value);
+    };
+    set(area_->verticalScrollBar(), bars.vertical);
+    if (state.wrap())
+        area_->horizontalScrollBar()->setRange(0, 0);
+    else
+        set(area_->horizontalScrollBar(), bars.horizontal);
     syncing_ = false;
 }
 
 void EditorScrollBars::actionTriggered(int action) {
+    ViewState& state = view_.state();
     QScrollBar* vbar = area_->verticalScrollBar();
+    using S = ViewState::Scroll;
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
-        view_.scrollRows(1);
+        state.scroll(S::RowDown);
         break;
     case QAbstractSlider::SliderSingleStepSub:
-        view_.scrollRows(-1);
+        state.scroll(S::RowUp);
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        view_.scrollRows(std::max(1, view_.fullRows() - 1));
+        state.scroll(S::PageDown);
         break;
     case QAbstractSlider::SliderPageStepSub:
-        view_.scrollRows(-std::max(1, view_.fullRows() - 1));
+        state.scroll(S::PageUp);
         break;
     case QAbstractSlider::SliderToMinimum:
-        view_.setTop(0);
+        state.scroll(S::ToStart);
         break;
     case QAbstractSlider::SliderToMaximum:
-        view_.setTop(view_.maxTop());
+        state.scroll(S::ToEnd);
         break;
     case QAbstractSlider::SliderMove:
-        view_.setTop(topForValue(vbar->sliderPosition()));
+        state.setTop(state.topForBarValue(vbar->sliderPosition()));
         break;
     default:
         return;
     }
-    vbar->setSliderPosition(valueForTop(view_.top()));
+    vbar->setSliderPosition(state.barValueForTop(state.top()));
 }
 
 void EditorScrollBars::moved(bool horizontal) {
     if (syncing_)
         return;
+    ViewState& state = view_.state();
     const int v = area_->verticalScrollBar()->value();
-    if (v != valueForTop(view_.top()))
-        view_.setTop(topForValue(v));
+    if (v != state.barValueForTop(state.top()))
+        state.setTop(state.topForBarValue(v));
     // Only a move of the horizontal bar sets the column: the bar stops at INT_MAX, and a line
     // can be wider than that.
-    if (!view_.wrap() && horizontal)
-        view_.setFirstColumn(area_->horizontalScrollBar()->value());
+    if (!state.wrap() && horizontal)
+        state.setFirstColumn(area_->horizontalScrollBar()->value());
     update();
-    view_.updateAll();
+    area_->viewport()->update();
 }

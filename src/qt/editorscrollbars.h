@@ -1,9 +1,7 @@
-// EditorScrollBars: the editor's two scroll bars following the view (EditorView) and moving
-// it: the bars' ranges, pages and values from the first row and column, and the bars' actions
-// and moves back into the view.
+// EditorScrollBars: the editor's two scroll bars following the view and moving it. Their
+// ranges, pages and values are the core's (ViewState::scrollBars()); this class sets them on
+// Qt's bars and turns the bars' actions and moves back into the view's calls.
 #pragma once
-
-#include "position.h"
 
 class EditorView;
 class QAbstractScrollArea;
@@ -22,9 +20,6 @@ public:
     void moved(bool horizontal);
 
 private:
-    int valueForTop(Position top);
-    Position topForValue(int value);
-
     QAbstractScrollArea* area_;
     EditorView& view_;
     bool syncing_ = false; // set while update() sets the bars, whose moves then come back
