@@ -697,19 +697,17 @@ void TForm1::MemoSelectionChange() {
 // The clipboard poller: finds out whether the clipboard holds text from the formats it offers
 // (clipboardoffer.h), never taking the text itself, so the probe stays empty. Pending events
 // run in the middle, so a command may run nested inside a tick (Qt never starts this timer's
-// handler again from inside itself, so a nested tick does not). Once Paste is enabled nothing
-// can disable it, so what the clipboard holds can change nothing any more: from then on a
-// tick asks nothing. Another program is asked without waiting for it: its answer shows at a
+// handler again from inside itself, so a nested tick does not). Whether a tick looks at all
+// and what text found there does are the Edit menu's rules (editmenu.h); this handler only
+// asks the platform. Another program is asked without waiting for it: its answer shows at a
 // later tick, and one that does not answer is asked again only now and then.
 void TForm1::Timer1Timer() {
     Memo1->clear();
     QCoreApplication::processEvents();
-    if (Paste1->isEnabled())
+    if (!editmenu::pollerLooks(editEntries(*this)))
         return;
-    if (clipboardoffer::ask() == clipboardoffer::Offer::Text && !Paste1->isEnabled()) {
-        Paste1->setEnabled(true);
-        Paste2->setEnabled(true);
-    }
+    if (clipboardoffer::ask() == clipboardoffer::Offer::Text)
+        applyEditRule(*this, editmenu::clipboardHasText);
 }
 
 // ---------------------------------------------------------------------------------------------
