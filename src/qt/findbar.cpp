@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QShortcut>
 
-#include <algorithm>
 #include <cstdint>
 
 FindBar::FindBar(DosTextEdit* edit, Guard guard, QWidget* window)
@@ -92,21 +91,23 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     // in the editor.
     if (watched == field_ && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Alt && altCode_ >= 0) {
-            const auto byte = std::uint8_t(altCode_);
-            altCode_ = -1;
-            field_->insert(QString(QChar(char16_t(dosglyphs::toUnicode(byte)))));
-            return true;
+        if (key->key() == Qt::Key_Alt) {
+            if (const std::optional<std::uint8_t> byte = altNumber_.release()) {
+                field_->insert(QString(QChar(char16_t(dosglyphs::toUnicode(*byte)))));
+                return true;
+            }
         }
     }
+    if (watched == field_ && event->type() == QEvent::FocusOut)
+        altNumber_.cancel();
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (const int digit = altPadDigit(key); digit >= 0) {
-            altCode_ = (std::max(altCode_, 0) * 10 + digit) % 256;
+            altNumber_.digit(digit);
             return true;
         }
         if (!isModifierKey(key->key()) || key->key() == Qt::Key_Alt)
-            altCode_ = -1; // a fresh Alt, or any other key, starts over
+            altNumber_.cancel(); // a fresh Alt, or any other key, starts over
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
             guard_([this, back] { back ? findPrevious() : findNext(); });

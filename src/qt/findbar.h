@@ -6,6 +6,7 @@
 // and Escape or any change of the text stops it.
 #pragma once
 
+#include "altnumber.h"
 #include "dostextedit.h"
 #include "search.h"
 
@@ -59,7 +60,7 @@ private:
     QLabel* status_;
     QPalette plainPalette_;
     bool notFound_ = false;
-    int altCode_ = -1; // the byte code typed so far with Alt on the numeric pad
+    AltNumber altNumber_; // a byte typed as its number with Alt on the numeric pad
     std::optional<Search> search_;
     QTimer stepTimer_; // the next step, once pending events have run
 };
