@@ -2,6 +2,7 @@
 #include "settings.h"
 
 #include "filereplacement.h"
+#include "messagetexts.h"
 #include "nativepath.h"
 #include "scrivoraerror.h"
 
@@ -61,7 +62,7 @@ void writeSettingsFile(const QString& path, const WindowSettingsBytes& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     FileReplacement file(nativeName(path), WindowSettingsSize);
     if (!file.isOpen() || !file.write(bytes.data(), WindowSettingsSize) || !file.commit())
-        throw ScrivoraError(("Cannot create file " + path).toStdString());
+        throw ScrivoraError(messagetexts::cannotCreateFile(path.toStdString()));
 }
 
 bool loadSettingsFile() {
