@@ -55,6 +55,20 @@ struct InputSeen {
 // comes stays queued: `pending()` counts it, and it ends with the driver.
 class ModalDriver : public QObject {
 public:
+    // The field where a user types a file dialog's name: its one line edit shown (Qt's own
+    // dialog; a native one has none).
+    static QLineEdit* fileNameField(QFileDialog* dialog) {
+        QLineEdit* found = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (!edit->isVisibleTo(dialog))
+                continue;
+            if (found)
+                return nullptr; // more than one: none is surely the name's
+            found = edit;
+        }
+        return found;
+    }
+
     using Handler = std::function<void(QWidget*)>;
 
     ModalDriver() { schedule(); }
@@ -71,7 +85,7 @@ public:
                 wrongKind(QStringLiteral("a file dialog"), w);
                 return;
             }
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QLineEdit* edit = fileNameField(dialog);
             if (offeredName)
                 *offeredName = edit ? edit->text() : QStringLiteral("<no name field>");
             if (folder)

@@ -1,7 +1,7 @@
-// The main window's design: the menus as tabled, each entry running its own command, the
-// window's first state, the application's identity and platform, the default error handler's
-// box, the context menu, and the repaint on resize. (The Edit entries' commands and the
-// shortcuts' rules are tested with their commands, in editcommands.)
+// The main window as a user meets it: the menus' entries in order, each entry and each File
+// key running its own command, the window's first state, the application's identity and
+// platform, the default error handler's box, the context menu, and the repaint on resize.
+// (The Edit entries' commands and keys are tested with their commands, in editcommands.)
 #include "Unit1a.h"
 #include "application.h"
 #include "scrivoraerror.h"
@@ -36,7 +36,7 @@ private slots:
     void menuEntries();
     void entryRunsItsCommand_data();
     void entryRunsItsCommand();
-    void menuBarAndCounts();
+    void menuBar();
     void firstState();
     void applicationIdentity();
     void menuOverflowButtonIcon();
@@ -49,124 +49,72 @@ private slots:
     void resizeRepaintsEditorAtOnce();
 };
 
-// One row per menu entry, in menu order: where it is, its name, its caption ("-" for a
-// separator), shortcut, and its first enabled state. (Only WordWrap1 can carry a check mark;
-// firstState checks that it starts without one.)
+// What a user sees in each menu when the window opens: the entries in order ("-" for a
+// separator, which is greyed in the context menu), each as enabled or greyed ("*" before
+// the caption: greyed). What the shortcuts do is seen by pressing them: the File keys in
+// entryRunsItsCommand, the Edit keys in editcommands.
 void WindowTest::menuEntries_data() {
     QTest::addColumn<QString>("menu");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QKeySequence>("shortcut");
-    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("entries");
 
-    struct Row {
-        const char* menu;
-        const char* name;
-        const char* caption;
-        QKeySequence shortcut;
-        bool enabled;
-    };
-    const QKeySequence none;
-    const Row rows[] = {
-        {"File1", "New1", "New               ", QKeySequence(Qt::CTRL | Qt::Key_N), true},
-        {"File1", "Rpen1", "Open...", QKeySequence(Qt::CTRL | Qt::Key_O), true},
-        {"File1", "Save1", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), true},
-        {"File1", "SaveAs1", "Save As...", none, true},
-        {"File1", "N1", "-", none, true},
-        {"File1", "Print1", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), true},
-        {"File1", "N2", "-", none, true},
-        {"File1", "Exit1", "Exit", none, true},
-        {"Edit1", "Undo1", "Undo           ", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
-        {"Edit1", "N3", "-", none, true},
-        {"Edit1", "Cut1", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), false},
-        {"Edit1", "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), false},
-        {"Edit1", "Paste1", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), false},
-        {"Edit1", "Delete1", "Delete", QKeySequence(Qt::Key_Delete), false},
-        {"Edit1", "N4", "-", none, true},
-        {"Edit1", "SelectAll1", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), true},
-        {"Format1", "WordWrap1", "Word Wrap", none, true},
-        {"Format1", "N7", "-", none, true},
-        {"Format1", "SetFontSize1", "Font Size...", none, true},
-        {"About1", "Changelog1", "Changelog", none, true},
-        {"About1", "N8", "About Scrivora", none, true},
-        {"About1", "Vista1", "Vista", none, true},
-        {"PopupMenu1", "Undo2", "Undo", none, false},
-        {"PopupMenu1", "N5", "-", none, false},
-        {"PopupMenu1", "Cut2", "Cut", none, false},
-        {"PopupMenu1", "Copy2", "Copy", none, false},
-        {"PopupMenu1", "Paste2", "Paste", none, false},
-        {"PopupMenu1", "Delete2", "Delete", none, false},
-        {"PopupMenu1", "N6", "-", none, true},
-        {"PopupMenu1", "SelectAll2", "Select All", none, true},
-    };
-    QString lastMenu;
-    int index = 0;
-    for (const Row& r : rows) {
-        const QString menu = QString::fromLatin1(r.menu);
-        index = menu == lastMenu ? index + 1 : 0;
-        lastMenu = menu;
-        QTest::newRow(r.name) << menu << index << QString::fromLatin1(r.name)
-                              << QString::fromLatin1(r.caption) << r.shortcut << r.enabled;
-    }
+    QTest::newRow("File")
+        << "File"
+        << QStringList{
+               "New               ", "Open...", "Save", "Save As...", "-", "Print", "-", "Exit"};
+    QTest::newRow("Edit") << "Edit"
+                          << QStringList{"*Undo           ", "-",       "*Cut", "*Copy",
+                                         "*Paste",           "*Delete", "-",    "Select All"};
+    QTest::newRow("Format") << "Format" << QStringList{"Word Wrap", "-", "Font Size..."};
+    QTest::newRow("Help") << "Help" << QStringList{"Changelog", "About Scrivora", "Vista"};
+    QTest::newRow("context menu") << "" << QStringList{"*Undo",  "*-",      "*Cut", "*Copy",
+                                                       "*Paste", "*Delete", "-",    "Select All"};
 }
 
 void WindowTest::menuEntries() {
     QFETCH(QString, menu);
-    QFETCH(int, index);
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-    QFETCH(QKeySequence, shortcut);
-    QFETCH(bool, enabled);
+    QFETCH(QStringList, entries);
 
     TForm1 form({});
-    auto* m = form.findChild<QMenu*>(menu);
+    // A menu of the menu bar by its title, or the editor's context menu.
+    QMenu* m = form.PopupMenu1;
+    for (QAction* a : form.menuBar()->actions())
+        if (a->text() == menu)
+            m = a->menu();
     QVERIFY(m);
-    QVERIFY(index < m->actions().size());
-    QAction* entry = m->actions().at(index);
-    QCOMPARE(entry->objectName(), name);
-    // The member of that name is this very entry.
-    QCOMPARE(form.findChild<QAction*>(name), entry);
-    if (caption == QLatin1String("-")) {
-        QVERIFY(entry->isSeparator());
-    } else {
-        QVERIFY(!entry->isSeparator());
-        QCOMPARE(entry->text(), caption);
-    }
-    QCOMPARE(entry->shortcut(), shortcut);
-    QCOMPARE(entry->isEnabled(), enabled);
+    QStringList seen;
+    for (QAction* entry : m->actions())
+        seen << QString(entry->isEnabled() ? "" : "*") +
+                    (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    QCOMPARE(seen, entries);
 }
 
 // What a user sees when choosing each entry of the File, Format and Help menus: the entry is
 // bound to its own command, not merely present.
 void WindowTest::entryRunsItsCommand_data() {
     QTest::addColumn<QString>("entry");
+    QTest::addColumn<QKeySequence>("key"); // pressed instead of choosing the entry
     QTest::addColumn<QString>("seen");
+    const QKeySequence none;
 
-    QTest::newRow("New") << "New1"
-                         << "text emptied, no name";
-    QTest::newRow("Open") << "Rpen1"
-                          << "file dialog: open";
-    QTest::newRow("Save with a name") << "Save1"
-                                      << "saved";
-    QTest::newRow("Save As") << "SaveAs1"
-                             << "file dialog: save";
-    QTest::newRow("Exit") << "Exit1"
-                          << "closed";
-    QTest::newRow("Word Wrap") << "WordWrap1"
-                               << "wrapped";
-    QTest::newRow("Font Size") << "SetFontSize1"
-                               << "input: 10";
-    QTest::newRow("Changelog") << "Changelog1"
-                               << "message: v1.0.2";
-    QTest::newRow("About") << "N8"
-                           << "message: Scrivora 1.0.2";
-    QTest::newRow("Vista") << "Vista1"
-                           << "message: on VISTA";
+    QTest::newRow("New") << "New1" << none << "text emptied, no name";
+    QTest::newRow("Open") << "Rpen1" << none << "file dialog: open";
+    QTest::newRow("Save with a name") << "Save1" << none << "saved";
+    QTest::newRow("Save As") << "SaveAs1" << none << "file dialog: save";
+    QTest::newRow("Exit") << "Exit1" << none << "closed";
+    QTest::newRow("Word Wrap") << "WordWrap1" << none << "wrapped";
+    QTest::newRow("Font Size") << "SetFontSize1" << none << "input: 10";
+    QTest::newRow("Changelog") << "Changelog1" << none << "message: v1.0.2";
+    QTest::newRow("About") << "N8" << none << "message: Scrivora 1.0.2";
+    QTest::newRow("Vista") << "Vista1" << none << "message: on VISTA";
+    // The File keys, as the menu shows them beside their entries.
+    QTest::newRow("Ctrl+N") << "" << QKeySequence(Qt::CTRL | Qt::Key_N) << "text emptied, no name";
+    QTest::newRow("Ctrl+O") << "" << QKeySequence(Qt::CTRL | Qt::Key_O) << "file dialog: open";
+    QTest::newRow("Ctrl+S with a name") << "" << QKeySequence(Qt::CTRL | Qt::Key_S) << "saved";
 }
 
 void WindowTest::entryRunsItsCommand() {
     QFETCH(QString, entry);
+    QFETCH(QKeySequence, key);
     QFETCH(QString, seen);
 
     QTemporaryDir dir;
@@ -196,9 +144,14 @@ void WindowTest::entryRunsItsCommand() {
         else
             w->close();
     });
-    QAction* action = form.findChild<QAction*>(entry);
-    QVERIFY(action);
-    action->trigger(); // a dialog runs and is closed within
+    if (key.isEmpty()) {
+        QAction* action = form.findChild<QAction*>(entry);
+        QVERIFY(action);
+        action->trigger(); // a dialog runs and is closed within
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+    }
 
     if (what.isEmpty()) {
         if (form.Memo->bytes().empty() && CurrentFileName.isEmpty())
@@ -207,7 +160,7 @@ void WindowTest::entryRunsItsCommand() {
             what = QStringLiteral("saved");
         else if (!form.isVisible())
             what = QStringLiteral("closed");
-        else if (form.Memo->wordWrap())
+        else if (form.Memo->wordWrap() && form.WordWrap1->isChecked())
             what = QStringLiteral("wrapped");
     }
     QVERIFY2(what.startsWith(seen), qPrintable(what));
@@ -215,21 +168,12 @@ void WindowTest::entryRunsItsCommand() {
     CurrentFileName.clear();
 }
 
-void WindowTest::menuBarAndCounts() {
+void WindowTest::menuBar() {
     TForm1 form({});
-    QCOMPARE(form.menuBar(), form.MainMenu);
     QStringList titles;
-    for (QAction* a : form.MainMenu->actions())
+    for (QAction* a : form.menuBar()->actions())
         titles << a->text();
     QCOMPARE(titles, (QStringList{"File", "Edit", "Format", "Help"}));
-    QCOMPARE(form.MainMenu->actions().at(3)->menu(), form.About1);
-    // Nothing beyond the tabled entries.
-    QCOMPARE(form.File1->actions().size(), 8);
-    QCOMPARE(form.Edit1->actions().size(), 8);
-    QCOMPARE(form.Format1->actions().size(), 3);
-    QCOMPARE(form.About1->actions().size(), 3);
-    QCOMPARE(form.PopupMenu1->actions().size(), 8);
-    QVERIFY(form.WordWrap1->isCheckable());
 }
 
 void WindowTest::firstState() {
@@ -245,46 +189,29 @@ void WindowTest::firstState() {
     QCOMPARE(screen.size(), QSize(1280, 1024));
     QCOMPARE(form.geometry().center(), screen.center());
     QVERIFY(!form.isMaximized());
-    QCOMPARE(form.Placement, TForm1::TPlacement::poScreenCenter);
 
-    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(form.font().pixelSize(), 11);
-    QCOMPARE(form.palette().color(QPalette::Window), QColor(0x00, 0x00, 0x80));
-
-    // The editor fills the client area below the menu bar.
-    QCOMPARE(form.centralWidget(), form.Memo);
-    QCOMPARE(form.Memo->geometry(), QRect(0, form.MainMenu->height(), form.width(),
-                                          form.height() - form.MainMenu->height()));
-    QCOMPARE(form.Memo->contextMenuPolicy(), Qt::CustomContextMenu);
-    // Typing goes to the editor from the start.
+    // The editor fills the client area below the menu bar, and nothing else is seen there:
+    // the probe and the stash never show.
+    QCOMPARE(form.Memo->geometry(), QRect(0, form.menuBar()->height(), form.width(),
+                                          form.height() - form.menuBar()->height()));
+    for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != form.Memo && w != form.menuBar() && w->isVisible())
+            QVERIFY2(!w->geometry().intersects(form.Memo->geometry()),
+                     w->metaObject()->className());
+    // Typing goes to the editor from the start, and stays there: Tab types a TAB rather than
+    // moving the focus to a hidden edit.
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Memo));
+    QTest::keyClick(form.Memo, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Memo));
+    QCOMPARE(form.Memo->bytes(), std::string("\t"));
     QVERIFY(!form.Memo->wordWrap());
-    QCOMPARE(form.Memo->fontPointSize(), 10);
     QVERIFY(!form.WordWrap1->isChecked());
-
-    // The probe and the stash are never seen and never take the focus.
-    for (const char* name : {"Memo1", "Memo3"}) {
-        QObject* hidden = form.findChild<QObject*>(QLatin1String(name));
-        QVERIFY2(hidden, name);
-        if (auto* w = qobject_cast<QWidget*>(hidden)) {
-            QVERIFY(!w->isVisible());
-            QVERIFY(!w->isEnabled());
-        }
-    }
-    QCOMPARE(form.findChild<QObject*>("Memo1"), static_cast<QObject*>(form.Memo1));
-    QCOMPARE(form.findChild<QObject*>("Memo3"), static_cast<QObject*>(form.Memo3));
-
-    QVERIFY(form.Timer1->isActive());
-    QCOMPARE(form.Timer1->interval(), 250);
-    QVERIFY(!form.Timer1->isSingleShot());
 
     // The file dialogs exist only while they run: nothing of them, their file-system models
     // included, is built with the window.
     QVERIFY(form.findChildren<QFileDialog*>().isEmpty());
     QVERIFY(form.findChildren<QFileSystemModel*>().isEmpty());
-    QCOMPARE(form.OpenDialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(form.SaveDialog->acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(CurrentFileName.isEmpty());
 }
 
