@@ -1,5 +1,6 @@
 // TForm1: the design of Scrivora's window, its event bindings and the handlers of its
-// commands.
+// commands. Elsewhere: a document loading on its thread and drops in formloading.cpp, the
+// settings record applied to the window and gathered from it in formsettings.cpp.
 #include "Unit1a.h"
 
 #include "application.h"
@@ -15,7 +16,6 @@
 #include "scrivoraerror.h"
 #include "settings.h"
 #include "strtoint.h"
-#include "windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
@@ -36,10 +35,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 
-#include <algorithm>
-#include <cstdint>
 #include <exception>
 
 // ---------------------------------------------------------------------------------------------
@@ -287,33 +283,6 @@ FindBar* TForm1::findBar() {
     return findBar_;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
-         event->type() == QEvent::InputMethod)) {
-        if (isLoading())
-            return true; // no key edits a document that a load is about to replace
-        // Handled here in full; a key the editor leaves unaccepted still goes on to the window.
-        dispatch([this, event] { static_cast<QObject*>(Memo)->event(event); });
-        return true;
-    }
-    if (watched == Memo->viewport() && isLoading() &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-         event->type() == QEvent::Drop)) {
-        event->ignore(); // nothing is dropped into a document that a load is about to replace
-        return true;
-    }
-    if (watched == Memo->viewport() && event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (!DosTextEdit::isDroppedText(*drop->mimeData()))
-            return false;
-        dispatch([this, drop] { Memo->dropText(*drop->mimeData(), drop->position().toPoint()); });
-        drop->acceptProposedAction();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Window events
 
@@ -342,88 +311,6 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     placeProgress();
     dispatch(&TForm1::FormResize);
-}
-
-namespace {
-
-// The first local file among the dropped names; empty when there is none. Taken from the
-// URL's bytes, so a name that is not UTF-8 keeps them.
-QString droppedFile(const QMimeData* data) {
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            return pathFromNative(
-                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    return {};
-}
-
-} // namespace
-
-// Refused while a load runs, as Open is.
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!isLoading() && !droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-// A file dropped from a file manager is opened with no question, as Open does.
-void TForm1::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty() || isLoading())
-        return;
-    event->acceptProposedAction();
-    dispatch([this, path] { OpenFile(path); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Settings: the record applied to the window and gathered from it
-
-namespace {
-
-// A window coordinate as the record's 16 bits hold it: past their range, the nearest value they
-// hold. Cut to its low bits, a window 40000 pixels wide would come back -25536 wide, that is
-// as small as the window can be.
-std::int16_t clamp16(int value) {
-    return static_cast<std::int16_t>(std::clamp<int>(value, INT16_MIN, INT16_MAX));
-}
-
-} // namespace
-
-// Applies all saved values, or none when the file gave no whole record.
-void TForm1::LoadSettings() {
-    if (!loadSettingsFile())
-        return; // the design stays as it is
-    const TWindowSettings& s = WindowSettings;
-    Placement = TPlacement::poDesigned;
-    // The same kind of geometry that the save stores: the normal bounds without the frame,
-    // as stored unless their top strip is off every screen or they are larger than the screen
-    // (windowplacement.h).
-    QList<QRect> screens; // the primary first
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    setGeometry(placeOnScreens(QRect(s.Left, s.Top, s.Width, s.Height), screens));
-    setWindowState(s.Maximized == 1 ? Qt::WindowMaximized : Qt::WindowNoState);
-    Memo->setFontPointSize(s.FontSize);
-    Memo->setWordWrap(s.WordWrap != 0);
-    WordWrap1->setChecked(Memo->wordWrap());
-}
-
-// Stores the window's state in the run's record (all but its twelfth byte) and writes the file.
-void TForm1::SaveSettings() {
-    TWindowSettings& s = WindowSettings;
-    const Qt::WindowStates state = windowState();
-    s.Maximized = (state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized) ? 1 : 0;
-    // The normal bounds are taken before the window is restored: under a window manager the
-    // restore is answered later, and the geometry read at once could still be the maximized one.
-    const QRect bounds = normalGeometry();
-    setWindowState(Qt::WindowNoState);
-    if (platformPlacesWindows()) { // else it reads 0, 0: the stored place stays
-        s.Left = clamp16(bounds.x());
-        s.Top = clamp16(bounds.y());
-    }
-    s.Width = clamp16(bounds.width());
-    s.Height = clamp16(bounds.height());
-    s.FontSize = static_cast<std::uint8_t>(Memo->fontPointSize());
-    s.WordWrap = Memo->wordWrap() ? 1 : 0;
-    saveSettingsFile();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,68 +363,6 @@ void TForm1::OpenFile(const QString& path) {
     OpenDialog->noteChosen(path);
     // The text and the name change only when finishLoading() has the whole file.
     startLoading(path, false);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Loading on a thread of its own
-
-bool TForm1::isLoading() const {
-    return Loader->isLoading();
-}
-
-void TForm1::startLoading(const QString& path, bool atStartup) {
-    loadingPath_ = path;
-    loadingAtStartup_ = atStartup;
-    Loader->start(path);
-    loadClock_.start();
-    progressTimer_->start();
-}
-
-// A load that fails at start-up does so silently and leaves an empty document, untitled when
-// the file exists (see OpenStartupDocument); one that Open started shows its error and
-// leaves the text and the name as they were.
-void TForm1::finishLoading() {
-    progressTimer_->stop();
-    Progress->hide();
-    if (!loadingAtStartup_) {
-        dispatch([this] {
-            Memo->setDocument(Loader->takeDocument());
-            CurrentFileName = loadingPath_;
-        });
-        return;
-    }
-    try {
-        Memo->setDocument(Loader->takeDocument());
-    } catch (...) {
-        if (pathExists(CurrentFileName))
-            CurrentFileName.clear();
-    }
-}
-
-// Cancel ends the load as a failed one, without a message.
-void TForm1::cancelLoading() {
-    if (!isLoading())
-        return;
-    Loader->cancel();
-    progressTimer_->stop();
-    Progress->hide();
-    if (loadingAtStartup_ && pathExists(CurrentFileName))
-        CurrentFileName.clear();
-}
-
-void TForm1::showLoadProgress() {
-    if (loadClock_.elapsed() < 300)
-        return; // a short load shows nothing
-    Progress->setProgress(Loader->bytesRead(), Loader->bytesExpected(), true);
-    if (!Progress->isVisible()) {
-        placeProgress();
-        Progress->show();
-    }
-}
-
-void TForm1::placeProgress() {
-    if (Progress && centralWidget())
-        Progress->placeIn(centralWidget()->geometry());
 }
 
 // Writes the document to `path`. A save is not cancelled and holds this thread, so a long one
