@@ -102,6 +102,8 @@ private slots:
     void scrollsByRowsAndPages_data();
     void scrollsByRowsAndPages();
     void lastTopShowsTheEndOnTheLastFullRow();
+    void wheelScrollsByWholeNotches_data();
+    void wheelScrollsByWholeNotches();
     void cellsAndPositionsRoundTrip_data();
     void cellsAndPositionsRoundTrip();
     void pointsGoToTheNearestBoundary_data();
@@ -365,6 +367,34 @@ void ViewStateTest::lastTopShowsTheEndOnTheLastFullRow() {
     Editor small(numberedLines(3), 10, 40);
     small.view.scrollRows(5);
     QCOMPARE(small.view.top(), Position(0));
+}
+
+void ViewStateTest::wheelScrollsByWholeNotches_data() {
+    QTest::addColumn<QList<int>>("turns"); // eighths of a degree, 120 a notch
+    QTest::addColumn<int>("rows");         // where the view stands after them, from line 50
+    QTest::newRow("a notch towards the user") << QList<int>{-120} << 3;
+    QTest::newRow("a notch away") << QList<int>{120} << -3;
+    QTest::newRow("parts of a notch add up") << QList<int>{-40, -40, -39} << 0;
+    QTest::newRow("the third part makes a notch") << QList<int>{-40, -40, -40} << 3;
+    QTest::newRow("a turn back cancels a part") << QList<int>{-100, 100, -100} << 0;
+    QTest::newRow("two notches at once") << QList<int>{-240} << 6;
+}
+
+void ViewStateTest::wheelScrollsByWholeNotches() {
+    QFETCH(QList<int>, turns);
+    QFETCH(int, rows);
+    const std::string bytes = numberedLines(100);
+    Editor e(bytes, 10, 40);
+    e.view.setTop(startOfLine(bytes, 50));
+    for (int angle : turns)
+        e.view.wheelRows(angle, 3);
+    QCOMPARE(e.view.top(), startOfLine(bytes, 50 + rows));
+    // Sideways: a column for every third of a notch.
+    e.view.setFirstColumn(10);
+    e.view.wheelColumns(-80);
+    QCOMPARE(e.view.firstColumn(), Column(12));
+    e.view.wheelColumns(120);
+    QCOMPARE(e.view.firstColumn(), Column(9));
 }
 
 void ViewStateTest::cellsAndPositionsRoundTrip_data() {

@@ -170,6 +170,23 @@ void ViewState::scrollTowards(int x, int y) {
     }
 }
 
+int ViewState::wheelNotches(int angle) {
+    constexpr int kNotch = 120;
+    wheelRemainder_ += angle;
+    const int notches = wheelRemainder_ / kNotch;
+    wheelRemainder_ -= notches * kNotch;
+    return notches;
+}
+
+void ViewState::wheelRows(int angle, int linesPerNotch) {
+    if (const int notches = wheelNotches(angle); notches != 0)
+        scrollRows(-notches * linesPerNotch);
+}
+
+void ViewState::wheelColumns(int angle) {
+    scrollColumns(-(angle / 40));
+}
+
 // ----------------------------------------------------------------------------------------
 // Cells and positions
 

@@ -114,6 +114,16 @@ public:
     // of scrolling towards it: the further past an edge, the more rows or columns.
     void scrollTowards(int x, int y);
 
+    // --- The wheel. `angle` is in eighths of a degree, 120 a notch, positive when turned away
+    // from the user (both platforms count so); a part of a notch is kept for the next turn.
+    // The whole notches of this turn and the parts kept, for a front end that zooms with it.
+    int wheelNotches(int angle);
+    // Scrolls by `linesPerNotch` rows a whole notch, up when turned away from the user.
+    void wheelRows(int angle, int linesPerNotch);
+    // A sideways turn (or one with Shift): a column for every third of a notch, left when
+    // positive.
+    void wheelColumns(int angle);
+
     // --- Cells and positions
     // The screen row of the visual line holding `pos`: -1 above the view, visibleRows()
     // below. `vlOut` receives that visual line when it is on screen.
@@ -175,6 +185,7 @@ private:
     Position top_ = 0;       // start of the first visible visual line
     Column firstColumn_ = 0; // first visible column (wrap off)
     bool wrap_ = false;
+    int wheelRemainder_ = 0; // a turn of the wheel short of a notch
 
     // The bottom-most top, cached for the document revision, wrap width and rows it was
     // computed for.
