@@ -38,7 +38,6 @@ struct DosTextEdit::Private final : EditorCore::Listener {
     bool dragging = false;
     QPoint dragPoint;
     QTimer dragScrollTimer;
-    int wheelRemainder = 0; // wheel angle not yet turned into rows
 
     const Document& doc() const { return core.document(); }
 

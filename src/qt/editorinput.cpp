@@ -198,26 +198,18 @@ void DosTextEdit::Private::dragScroll() {
 
 void DosTextEdit::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
+    ViewState& view = d->view.state();
     if (event->modifiers() & Qt::ControlModifier) { // zoom, a point per notch
-        d->wheelRemainder += delta.y();
-        const int notches = d->wheelRemainder / 120;
-        d->wheelRemainder -= notches * 120;
-        if (notches != 0)
+        if (const int notches = view.wheelNotches(delta.y()); notches != 0)
             zoom(notches);
         event->accept();
         return;
     }
     const bool horizontal = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
-    if (horizontal) {
-        const int steps = (delta.x() != 0 ? delta.x() : delta.y()) / 40;
-        d->view.state().scrollColumns(-steps);
-    } else {
-        d->wheelRemainder += delta.y();
-        const int notches = d->wheelRemainder / 120;
-        d->wheelRemainder -= notches * 120;
-        if (notches != 0)
-            d->view.state().scrollRows(-notches * QApplication::wheelScrollLines());
-    }
+    if (horizontal)
+        view.wheelColumns(delta.x() != 0 ? delta.x() : delta.y());
+    else
+        view.wheelRows(delta.y(), QApplication::wheelScrollLines());
     event->accept();
 }
 
