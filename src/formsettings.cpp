@@ -9,19 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
 #include <cstdint>
-
-namespace {
-
-// A window coordinate as the record's 16 bits hold it: past their range, the nearest value they
-// hold. Cut to its low bits, a window 40000 pixels wide would come back -25536 wide, that is
-// as small as the window can be.
-std::int16_t clamp16(int value) {
-    return static_cast<std::int16_t>(std::clamp<int>(value, INT16_MIN, INT16_MAX));
-}
-
-} // namespace
 
 // Applies all saved values, or none when the file gave no whole record.
 void TForm1::LoadSettings() {
@@ -52,11 +40,11 @@ void TForm1::SaveSettings() {
     const QRect bounds = normalGeometry();
     setWindowState(Qt::WindowNoState);
     if (platformPlacesWindows()) { // else it reads 0, 0: the stored place stays
-        s.Left = clamp16(bounds.x());
-        s.Top = clamp16(bounds.y());
+        s.Left = windowCoordinate(bounds.x());
+        s.Top = windowCoordinate(bounds.y());
     }
-    s.Width = clamp16(bounds.width());
-    s.Height = clamp16(bounds.height());
+    s.Width = windowCoordinate(bounds.width());
+    s.Height = windowCoordinate(bounds.height());
     s.FontSize = static_cast<std::uint8_t>(Memo->fontPointSize());
     s.WordWrap = Memo->wordWrap() ? 1 : 0;
     saveSettingsFile();

@@ -3,6 +3,7 @@
 // Only the record and its encoding live here; reading and writing the file is settings.h's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -18,6 +19,13 @@ struct TWindowSettings {
     std::uint8_t Reserved = 0;  // no meaning; kept as read and written back
     bool operator==(const TWindowSettings&) const = default;
 };
+
+// A window coordinate or size as the record's 16 bits hold it: past their range, the nearest
+// value they hold. Cut to its low bits, a window 40000 pixels wide would come back -25536
+// wide, that is as small as the window can be.
+constexpr std::int16_t windowCoordinate(long long value) {
+    return static_cast<std::int16_t>(std::clamp<long long>(value, INT16_MIN, INT16_MAX));
+}
 
 constexpr int WindowSettingsSize = 12;
 using WindowSettingsBytes = std::array<char, WindowSettingsSize>;
