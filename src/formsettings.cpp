@@ -19,7 +19,7 @@ void TForm1::LoadSettings() {
     Placement = TPlacement::poDesigned;
     // The same kind of geometry that the save stores: the normal bounds without the frame,
     // as stored unless their top strip is off every screen or they are larger than the screen
-    // (windowplacement.h).
+    // (screenplacement.h).
     QList<QRect> screens; // the primary first
     for (const QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();

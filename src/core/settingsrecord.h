@@ -32,6 +32,6 @@ using WindowSettingsBytes = std::array<char, WindowSettingsSize>;
 
 // Every 12 bytes decode to a record, and encoding it gives the same 12 bytes back: no value is
 // clamped here. Values out of reason (a window off every screen, font size 0) are brought
-// into range where they are applied (windowplacement.h, the editor's font size).
+// into range where they are applied (screenplacement.h, the editor's font size).
 WindowSettingsBytes encodeWindowSettings(const TWindowSettings& settings);
 TWindowSettings decodeWindowSettings(const WindowSettingsBytes& bytes);

@@ -8,6 +8,7 @@
 #include "inputdialog.h"
 #include "messagetexts.h"
 #include "printing.h"
+#include "screenplacement.h"
 #include "scrivoraerror.h"
 #include "strtoint.h"
 #include "win32names.h"
@@ -33,6 +34,39 @@ std::wstring wide(const std::string& utf8) {
     std::wstring text(std::size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), n);
     return text;
+}
+
+// Adds a monitor's work area to the list `out` points to, the primary monitor's first.
+BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM out) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    auto& areas = *reinterpret_cast<std::vector<ScreenRect>*>(out);
+    const RECT& w = info.rcWork;
+    const ScreenRect area{int(w.left), int(w.top), int(w.right - w.left), int(w.bottom - w.top)};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        areas.insert(areas.begin(), area);
+    else
+        areas.push_back(area);
+    return TRUE;
+}
+
+// The monitors' work areas (without the task bar), the primary one first.
+std::vector<ScreenRect> workAreas() {
+    std::vector<ScreenRect> areas;
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+// A window's normal bounds (WINDOWPLACEMENT) are in workspace coordinates, which start at the
+// top left corner of the primary monitor's work area; the settings record keeps screen ones.
+POINT workspaceOrigin() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+        return {0, 0};
+    return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
 }
 
 // The fixed texts are Latin-1.
@@ -374,10 +408,18 @@ void TForm1::LoadSettings() {
         return;
     WindowSettings = decodeWindowSettings(*bytes);
     const TWindowSettings& s = WindowSettings;
+    // The record keeps the outer bounds, frame and title bar included, in screen pixels, as
+    // this program always stored them (the Qt program keeps the bounds inside the frame): as
+    // stored unless their top strip is off every monitor or they are larger than the monitor
+    // (screenplacement.h).
+    const ScreenRect placed = placeOnScreens({s.Left, s.Top, s.Width, s.Height}, workAreas());
+    const POINT origin = workspaceOrigin();
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     GetWindowPlacement(hwnd_, &placement);
-    placement.rcNormalPosition = {s.Left, s.Top, s.Left + s.Width, s.Top + s.Height};
+    placement.rcNormalPosition = {placed.left - origin.x, placed.top - origin.y,
+                                  placed.left - origin.x + placed.width,
+                                  placed.top - origin.y + placed.height};
     placement.showCmd = SW_HIDE;
     SetWindowPlacement(hwnd_, &placement);
     Maximized = s.Maximized == 1;
@@ -386,17 +428,19 @@ void TForm1::LoadSettings() {
     CheckMenuItem(Format1, WordWrap1, Memo1->wordWrap() ? MF_CHECKED : MF_UNCHECKED);
 }
 
-// Stores the window's normal bounds and state in the run's record and writes the file.
+// Stores the window's normal outer bounds (screen pixels) and state in the run's record and
+// writes the file.
 void TForm1::SaveSettings() {
     TWindowSettings& s = WindowSettings;
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     GetWindowPlacement(hwnd_, &placement);
     const RECT& r = placement.rcNormalPosition;
-    s.Left = std::int16_t(r.left);
-    s.Top = std::int16_t(r.top);
-    s.Width = std::int16_t(r.right - r.left);
-    s.Height = std::int16_t(r.bottom - r.top);
+    const POINT origin = workspaceOrigin();
+    s.Left = windowCoordinate(r.left + origin.x);
+    s.Top = windowCoordinate(r.top + origin.y);
+    s.Width = windowCoordinate(r.right - r.left);
+    s.Height = windowCoordinate(r.bottom - r.top);
     s.Maximized = IsZoomed(hwnd_) && !IsIconic(hwnd_) ? 1 : 0;
     s.FontSize = std::uint8_t(Memo1->fontPointSize());
     s.WordWrap = Memo1->wordWrap() ? 1 : 0;

@@ -314,6 +314,78 @@ TEST(settingsFileBesideTheProgram) {
     fs::remove_all(cfg);
 }
 
+// The record's bounds on the monitors there are now: kept while the primary monitor shows a
+// piece of the window's top strip (24 rows) 40 columns wide, centred on it otherwise. The
+// record keeps the outer bounds, read back here as the window's rectangle in screen pixels.
+TEST(storedPlacementKeptOrCentred) {
+    const fs::path cfg = programFolder() / L"Scrivora.cfg";
+    RECT work{};
+    CHECK(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const LONG workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    CHECK(workWidth >= 1000 && workHeight >= 600); // the cases below assume a usual screen
+    struct Case {
+        const char* name;
+        std::int16_t left, top;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"top left corner", 0, 0, true},
+        {"a little above and left", -40, -4, true},
+        {"near the corner", 10, 10, true},
+        {"partly left of the screen", -40, 10, true},
+        {"top strip above the screen", -40, -30, false},
+        {"far beyond the screen", 5000, 5000, false},
+        {"left of the screen, 40 columns short", -700, 100, false},
+    };
+    for (const Case& c : cases) {
+        const TWindowSettings stored{c.left, c.top, 640, 480, 10, 0, 0, 0};
+        const WindowSettingsBytes bytes = encodeWindowSettings(stored);
+        writeFile(cfg, std::string(bytes.data(), bytes.size()));
+        TForm1 form({});
+        RECT r{};
+        GetWindowRect(form.handle(), &r);
+        const LONG left = c.kept ? c.left : work.left + (workWidth - 640) / 2;
+        const LONG top = c.kept ? c.top : work.top + (workHeight - 480) / 2;
+        if (std::abs(r.left - left) > 1 || std::abs(r.top - top) > 1 || r.right - r.left != 640 ||
+            r.bottom - r.top != 480)
+            wintest::fail(__FILE__, __LINE__,
+                          std::string(c.name) + ": placed at " + std::to_string(r.left) + "," +
+                              std::to_string(r.top) + " size " + std::to_string(r.right - r.left) +
+                              "x" + std::to_string(r.bottom - r.top) + ", expected " +
+                              std::to_string(left) + "," + std::to_string(top) + " 640x480");
+    }
+    fs::remove_all(cfg);
+}
+
+// A size past the record's 16 bits is stored as the largest it holds, not cut to its low bits
+// (40000 would come back -25536).
+TEST(sizePastSixteenBitsStoredClamped) {
+    const fs::path cfg = programFolder() / L"Scrivora.cfg";
+    fs::remove_all(cfg);
+    {
+        TForm1 form({});
+        // Windows keeps a shown window within its largest tracking size, a little more than
+        // the screen; the normal bounds of a minimized window are taken as given.
+        ShowWindow(form.handle(), SW_SHOWMINNOACTIVE);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(form.handle(), &placement);
+        placement.rcNormalPosition = {100, 120, 100 + 40000, 120 + 40000};
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+        CHECK(SetWindowPlacement(form.handle(), &placement));
+        exitAndWait(form);
+    }
+    const std::string bytes = readFile(cfg);
+    CHECK_EQ(bytes.size(), std::size_t(12));
+    WindowSettingsBytes record{};
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    const TWindowSettings s = decodeWindowSettings(record);
+    CHECK_EQ(s.Left, std::int16_t(100));
+    CHECK_EQ(s.Width, std::int16_t(32767));
+    CHECK_EQ(s.Height, std::int16_t(32767));
+    fs::remove_all(cfg);
+}
+
 int main(int argc, char** argv) {
     return wintest::run(argc, argv);
 }
