@@ -1,8 +1,10 @@
 // The Windows program's figures, under Wine or on Windows, each against a baseline measured in
 // the same run:
-//  - win32_startup_ms: Scrivora.exe from CreateProcess until its first frame is shown and its
-//    message loop waits (WaitForInputIdle), against the bare window with the same menu bar
-//    (win32_bare_startup_ms); the ratio is win32_startup_vs_bare_ratio (goal <= 1.1).
+//  - win32_startup_ms: Scrivora.exe from CreateProcess until its first frame is painted (its
+//    window shown, it and its child windows with nothing left to paint) and its message loop
+//    answers, against the bare window with the same menu bar, timed to the same point
+//    (win32_bare_startup_ms); the ratio is win32_startup_vs_bare_ratio (goal <= 1.1), that of
+//    the fastest starts win32_startup_vs_bare_best_ratio.
 //  - win32_load_ms: loading a generated file of SIZE_MIB MiB into a document, against reading
 //    it whole with plain ReadFile calls into a new buffer (win32_readfile_ms);
 //    win32_load_vs_readfile_ratio (goal <= 1.3). Both read from a warm cache into memory they
@@ -34,8 +36,28 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Starts `exe` with `argument`, waits for its first idle moment after showing its window, and
-// ends it; the milliseconds until idle.
+// Whether `hwnd` and its child windows have been painted since they were shown: a shown window
+// starts with all of it to paint, and WM_PAINT's BeginPaint and EndPaint (a window's own, or
+// DefWindowProc's) leave nothing.
+bool painted(HWND hwnd) {
+    if (GetUpdateRect(hwnd, nullptr, FALSE))
+        return false;
+    bool all = true;
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM p) -> BOOL {
+            if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+                *reinterpret_cast<bool*>(p) = false;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Starts `exe` with `argument`, waits until its first frame is painted and its message loop
+// answers, and ends it; the milliseconds until then, -1 when that never came.
 double startOnce(const std::wstring& exe, const std::wstring& argument) {
     std::wstring command = L"\"" + exe + L"\" " + argument;
     STARTUPINFOW si{};
@@ -45,32 +67,35 @@ double startOnce(const std::wstring& exe, const std::wstring& argument) {
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi))
         return -1;
-    // Idle once its window is up, and then its window answers: a message sent to it returns
-    // only when its message loop runs, after the first frame was painted.
-    WaitForInputIdle(pi.hProcess, 60000);
+    // Its shown top-level window, looked for every millisecond or so; then its frame, which
+    // may take a few more.
     struct Found {
         DWORD pid;
         HWND hwnd;
     } found{pi.dwProcessId, nullptr};
-    for (int i = 0; i < 6000 && !found.hwnd; ++i) {
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* f = reinterpret_cast<Found*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid != f->pid || !IsWindowVisible(w))
-                    return TRUE;
-                f->hwnd = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+    bool done = false;
+    for (int i = 0; i < 60000 && !done; ++i) {
         if (!found.hwnd)
+            EnumWindows(
+                [](HWND w, LPARAM p) -> BOOL {
+                    auto* f = reinterpret_cast<Found*>(p);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    if (pid != f->pid || !IsWindowVisible(w) || GetWindow(w, GW_OWNER))
+                        return TRUE;
+                    f->hwnd = w;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&found));
+        done = found.hwnd && painted(found.hwnd);
+        if (!done)
             Sleep(1);
     }
+    // A message sent to it returns once its thread takes messages again: its loop waits.
     DWORD_PTR ignored = 0;
-    if (found.hwnd)
-        SendMessageTimeoutW(found.hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &ignored);
-    const double ms = found.hwnd ? msSince(start) : -1;
+    if (done)
+        done = SendMessageTimeoutW(found.hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &ignored) != 0;
+    const double ms = done ? msSince(start) : -1;
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
@@ -118,7 +143,7 @@ int wmain(int argc, wchar_t** argv) {
     startOnce(bare, L""); // the first start of any program loads Wine's own parts
     std::vector<double> scrivoraMs, bareMs;
     const std::wstring argument = L"\"" + small.wstring() + L"\"";
-    for (int i = 0; i < 8; ++i) { // in turns, each first as often
+    for (int i = 0; i < 20; ++i) { // in turns, each first as often
         if (i % 2) {
             bareMs.push_back(startOnce(bare, argument));
             scrivoraMs.push_back(startOnce(scrivora, argument));
@@ -127,9 +152,16 @@ int wmain(int argc, wchar_t** argv) {
             bareMs.push_back(startOnce(bare, argument));
         }
     }
+    if (std::ranges::count(scrivoraMs, -1.0) || std::ranges::count(bareMs, -1.0)) {
+        std::fprintf(stderr, "a window was not painted within a minute\n");
+        return 1;
+    }
     const double s = median(scrivoraMs), b = median(bareMs);
     std::printf("win32_startup_ms: %.1f\nwin32_bare_startup_ms: %.1f\n", s, b);
     std::printf("win32_startup_vs_bare_ratio: %.3f\n", s / b);
+    // The fastest start of each: on a busy machine the medians take in other programs' work.
+    std::printf("win32_startup_vs_bare_best_ratio: %.3f\n",
+                std::ranges::min(scrivoraMs) / std::ranges::min(bareMs));
     std::fflush(stdout);
 
     // The big file: lines of text like a log, written once.
