@@ -8,12 +8,12 @@
 
 #include "dosglyphs.h"
 #include "fontsize.h"
+#include "gdiface.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,35 +64,6 @@ void registerClass() {
     registered = true;
 }
 
-// The folder of the running program, where the package puts the console font.
-std::wstring programFolder() {
-    std::wstring name(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
-    name.resize(n);
-    return name.substr(0, name.find_last_of(L"\\/") + 1);
-}
-
-// The console font beside the program, when it is a usable one of at least 256 glyphs.
-std::unique_ptr<psffont::BitmapFont> loadVgaFont() {
-    std::string path;
-    try {
-        path = std::filesystem::path(programFolder() + L"default8x16.psf.gz").string();
-    } catch (const std::exception&) {
-        return nullptr; // a folder name the system's code page cannot spell
-    }
-    std::optional<psffont::BitmapFont> font = psffont::load(path);
-    if (!font || font->glyphCount < 256)
-        return nullptr;
-    return std::make_unique<psffont::BitmapFont>(std::move(*font));
-}
-
-// The glyph the console font draws for a byte: through its Unicode table, or at the byte's
-// own place when it has none.
-int glyphOf(const psffont::BitmapFont& font, std::uint8_t byte) {
-    const auto found = font.glyphOf.find(dosglyphs::toUnicode(byte));
-    return found != font.glyphOf.end() ? found->second : byte;
-}
-
 // The glyphs of bytes 0..255 side by side in a one-bit bitmap: a font pixel is a 0 bit, which
 // a copy to the screen paints in the text colour, and the rest the background colour.
 HBITMAP glyphStrip(const psffont::BitmapFont& font) {
@@ -100,7 +71,7 @@ HBITMAP glyphStrip(const psffont::BitmapFont& font) {
     const int stride = (width + 15) / 16 * 2; // rows of whole 16-bit words
     std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(font.height), 0xFF);
     for (int byte = 0; byte < 256; ++byte) {
-        const int glyph = glyphOf(font, std::uint8_t(byte));
+        const int glyph = vgaGlyph(font, std::uint8_t(byte));
         for (int y = 0; y < font.height; ++y)
             for (int x = 0; x < font.width; ++x)
                 if (font.pixel(glyph, x, y)) {
@@ -203,9 +174,7 @@ void Memo::chooseFace(int pixelHeight) {
     if (font_)
         DeleteObject(font_);
     const auto make = [&](const wchar_t* face) {
-        return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                           FIXED_PITCH | FF_MODERN, face);
+        return createCellFont(pixelHeight, face, NONANTIALIASED_QUALITY);
     };
     HDC dc = GetDC(hwnd_);
     wchar_t chosen[LF_FACESIZE] = {};
@@ -263,9 +232,7 @@ std::pair<LONG, LONG> Memo::cellFor(int points) const {
         const int scale = std::max(1, int(std::lround(double(px) / vga_->height)));
         return {vga_->width * scale, vga_->height * scale};
     }
-    const HFONT font = CreateFontW(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                                   FIXED_PITCH | FF_MODERN, faceName_.c_str());
+    const HFONT font = createCellFont(px, faceName_, NONANTIALIASED_QUALITY);
     const HDC dc = GetDC(hwnd_);
     const HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};

@@ -1,6 +1,6 @@
 #include "printing.h"
 
-#include "dosglyphs.h"
+#include "gdiface.h"
 #include "glyphtext.h"
 #include "messagetexts.h"
 #include "scrivoraerror.h"
@@ -68,14 +68,10 @@ class RowPainter {
 public:
     RowPainter(HDC dc, const PrintFace& face, SIZE cell) : dc_(dc), face_(face), cell_(cell) {
         if (face.vga) {
-            for (int b = 0; b < 256; ++b) {
-                const auto found = face.vga->glyphOf.find(dosglyphs::toUnicode(std::uint8_t(b)));
-                glyph_[b] = found != face.vga->glyphOf.end() ? found->second : b;
-            }
+            for (int b = 0; b < 256; ++b)
+                glyph_[b] = vgaGlyph(*face.vga, std::uint8_t(b));
         } else {
-            font_ = CreateFontW(-cell.cy, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                FIXED_PITCH | FF_MODERN, face.outlineName.c_str());
+            font_ = createCellFont(cell.cy, face.outlineName, DEFAULT_QUALITY);
             old_ = SelectObject(dc, font_);
         }
         SetTextColor(dc, RGB(0, 0, 0));
