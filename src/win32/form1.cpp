@@ -69,6 +69,30 @@ POINT workspaceOrigin() {
     return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
 }
 
+enum class FileDialog { Open, SaveAs };
+
+// The system's Open or Save As dialog over every file, `offered` in its name box; the name
+// chosen, empty when it was cancelled. Open takes only a file that exists; Save As asks before
+// an existing one is replaced.
+std::filesystem::path askFileName(HWND owner, FileDialog kind, const std::wstring& offered) {
+    std::wstring name(32768, L'\0');
+    offered.copy(name.data(), name.size() - 1);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = DWORD(name.size());
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
+                OFN_NOCHANGEDIR; // the folder chosen stays free to be removed or renamed
+    ofn.Flags |= kind == FileDialog::Open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT;
+    const bool chosen = kind == FileDialog::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (!chosen)
+        return {};
+    name.resize(name.find(L'\0'));
+    return name;
+}
+
 // The fixed texts are Latin-1.
 std::wstring fromLatin1(const char* text) {
     std::wstring out;
@@ -461,18 +485,9 @@ void TForm1::New1Click() {
 }
 
 void TForm1::Rpen1Click() {
-    wchar_t name[32768] = {};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
-    ofn.lpstrFile = name;
-    ofn.nMaxFile = DWORD(std::size(name));
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
-                OFN_NOCHANGEDIR; // the folder chosen stays free to be removed or renamed
-    if (!GetOpenFileNameW(&ofn))
-        return;
-    OpenFile(name);
+    const std::filesystem::path name = askFileName(hwnd_, FileDialog::Open, {});
+    if (!name.empty())
+        OpenFile(name);
 }
 
 // A load that fails throws before anything changes: the text and the name stay as they were.
@@ -495,17 +510,9 @@ void TForm1::Save1Click() {
 
 // Offers the bare file name; the dialog asks before an existing file is replaced.
 void TForm1::SaveAs1Click() {
-    wchar_t name[32768] = {};
-    CurrentFileName.filename().native().copy(name, std::size(name) - 1);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
-    ofn.lpstrFile = name;
-    ofn.nMaxFile = DWORD(std::size(name));
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
-                OFN_NOCHANGEDIR; // the folder chosen stays free to be removed or renamed
-    if (!GetSaveFileNameW(&ofn))
+    const std::filesystem::path name =
+        askFileName(hwnd_, FileDialog::SaveAs, CurrentFileName.filename().native());
+    if (name.empty())
         return;
     CurrentFileName = name;
     saveTo(CurrentFileName);
