@@ -1,10 +1,9 @@
-// Where stored window bounds go on the screens there are now, and how bounds are stored in the
-// settings record's 16 bits. Both programs place their window by these rules; each gives the
+// Where stored window bounds go on the screens there are now (settingsrecord.h clamps what is
+// stored to the record's 16 bits). Both programs place their window by these rules; each gives the
 // bounds of its own kind (the Qt program the normal bounds without the frame, the Windows
 // program the outer frame) and its screens' available areas.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 // A rectangle in screen pixels: its top left corner and its size.
