@@ -1,0 +1,242 @@
+// Memo's face and painting: the face of the cells (an outline face, or the VGA face grown by
+// whole multiples), its size and zoom, and what WM_PAINT draws.
+//
+// The control paints each visible row's background (the selection's cells in the system's
+// highlight colour) and then its glyphs: with the VGA face copied cell by cell from a strip of
+// its bitmaps, with an outline face in runs drawn by ExtTextOutW with advances all one cell
+// wide, so a face's own widths never shift the grid; the caret goes on top. A TAB fills its
+// cells with blanks; line terminators take none. Which rows and columns are shown is the
+// core's ViewState's; what a key or a click does, EditorCore's.
+#include "memo.h"
+
+#include "dosglyphs.h"
+#include "fontsize.h"
+#include "gdiface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The glyphs of bytes 0..255 side by side in a one-bit bitmap: a font pixel is a 0 bit, which
+// a copy to the screen paints in the text colour, and the rest the background colour.
+HBITMAP glyphStrip(const psffont::BitmapFont& font) {
+    const int width = 256 * font.width;
+    const int stride = (width + 15) / 16 * 2; // rows of whole 16-bit words
+    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(font.height), 0xFF);
+    for (int byte = 0; byte < 256; ++byte) {
+        const int glyph = vgaGlyph(font, std::uint8_t(byte));
+        for (int y = 0; y < font.height; ++y)
+            for (int x = 0; x < font.width; ++x)
+                if (font.pixel(glyph, x, y)) {
+                    const int px = byte * font.width + x;
+                    bits[std::size_t(y * stride + px / 8)] &= std::uint8_t(~(0x80 >> (px % 8)));
+                }
+    }
+    return CreateBitmap(width, font.height, 1, 1, bits.data());
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------------------
+// The face
+
+// A fixed-pitch outline face of the given cell height. "Dos Chars", where it is installed,
+// holds the DOS glyphs at their code page 437 places' Unicode points.
+void Memo::chooseFace(int pixelHeight) {
+    if (font_)
+        DeleteObject(font_);
+    const auto make = [&](const wchar_t* face) {
+        return createCellFont(pixelHeight, face, NONANTIALIASED_QUALITY);
+    };
+    HDC dc = GetDC(hwnd_);
+    wchar_t chosen[LF_FACESIZE] = {};
+    font_ = make(L"Dos Chars");
+    HGDIOBJ old = SelectObject(dc, font_);
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    if (std::wstring(chosen) != L"Dos Chars") {
+        SelectObject(dc, old);
+        DeleteObject(font_);
+        font_ = make(L"Courier New");
+        old = SelectObject(dc, font_);
+        GetTextFaceW(dc, LF_FACESIZE, chosen);
+    }
+    faceName_ = chosen;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    cell_ = {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+
+    if (faceName_ == L"Dos Chars") {
+        vga_.reset();
+        return;
+    }
+    if (!vga_) {
+        vga_ = loadVgaFont();
+        if (!vga_)
+            return;
+        glyphStrip_ = glyphStrip(*vga_);
+    }
+    scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
+    cell_ = {vga_->width * scale_, vga_->height * scale_};
+    faceName_ = L"default8x16.psf.gz";
+}
+
+double Memo::screenDpi() const {
+    const HDC dc = GetDC(hwnd_);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd_, dc);
+    return dpi > 0 ? dpi : 96.0;
+}
+
+void Memo::setFontPointSize(int points) {
+    pointSize_ = points;
+    chooseFace(fontsize::pixelSize(points, screenDpi()));
+    // The rows and the wrap width follow the cell; the first row stays, the caret in view.
+    view_.setCell(cell_.cx, cell_.cy);
+    restartBlink();
+}
+
+// The cell a size would draw, without taking it: the VGA face grows by whole multiples.
+std::pair<LONG, LONG> Memo::cellFor(int points) const {
+    const int px = fontsize::pixelSize(points, screenDpi());
+    if (vga_) {
+        const int scale = std::max(1, int(std::lround(double(px) / vga_->height)));
+        return {vga_->width * scale, vga_->height * scale};
+    }
+    const HFONT font = createCellFont(px, faceName_, NONANTIALIASED_QUALITY);
+    const HDC dc = GetDC(hwnd_);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    DeleteObject(font);
+    return {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
+}
+
+void Memo::zoom(int steps) {
+    setFontPointSize(
+        fontsize::zoomed(pointSize_, steps, [this](int points) { return cellFor(points); }));
+}
+
+// ----------------------------------------------------------------------------------------
+// Painting
+
+void Memo::paint(HDC dc, const RECT& dirty) {
+    const HBRUSH background = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(dc, &dirty, background);
+    DeleteObject(background);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const TextLayout& layout = core_.layout();
+    VisualLine row = layout.lineAt(view_.top());
+    for (int y = 0; y < client.bottom; y += cell_.cy) {
+        if (y + cell_.cy > dirty.top && y < dirty.bottom)
+            drawRow(dc, y, row);
+        if (!layout.next(row))
+            break;
+    }
+    if (caretShown()) {
+        RECT r = caretRect();
+        if (r.right > r.left) {
+            if (core_.overwriteMode()) {
+                InvertRect(dc, &r); // a block that inverts the cell, so its glyph still shows
+            } else {
+                const HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+                FillRect(dc, &r, text);
+                DeleteObject(text);
+            }
+        }
+    }
+}
+
+// One row: the selection's cells (the line break's own cell too, when it is selected) in the
+// highlight colour, then the glyphs, each in the text colour of its cell.
+void Memo::drawRow(HDC dc, int y, const VisualLine& vl) {
+    const Document& doc = document();
+    const TextLayout& layout = core_.layout();
+    const Column h = view_.firstColumn();
+    const Column cols = view_.columns() + 1;
+    const Position ss = core_.selectionStart(), se = core_.selectionEnd();
+    const bool hasSel = ss < se && ss <= vl.end && se > vl.start;
+    if (hasSel) {
+        const Column c0 = layout.columnOf(vl, std::max(ss, vl.start));
+        Column c1 = layout.columnOf(vl, std::min(se, vl.end));
+        if (se > vl.end && vl.end == vl.lineEnd && vl.lineEnd < doc.length())
+            ++c1;
+        const Column x0 = std::clamp<Column>(c0 - h, 0, cols);
+        const Column x1 = std::clamp<Column>(c1 - h, 0, cols);
+        if (x1 > x0) {
+            const RECT r{int(x0) * cell_.cx, y, int(x1) * cell_.cx, y + cell_.cy};
+            const HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+            FillRect(dc, &r, highlight);
+            DeleteObject(highlight);
+        }
+    }
+    auto [pos, col] = layout.seekColumn(vl, h);
+    const Position n = std::min<Position>(vl.end - pos, cols + 1);
+    if (n <= 0)
+        return;
+    std::string bytes(std::size_t(n), '\0');
+    doc.copy(pos, n, bytes.data());
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+
+    // Runs of cells of one colour; a TAB's cells are blanks.
+    std::wstring glyphs;
+    std::string cells;
+    std::vector<INT> advances;
+    Column runStart = 0;
+    bool runSelected = false;
+    const auto flush = [&] {
+        if (cells.empty())
+            return;
+        const COLORREF colour = runSelected ? selectedText : text;
+        if (vga_) {
+            const HDC strip = CreateCompatibleDC(dc);
+            const HGDIOBJ old = SelectObject(strip, glyphStrip_);
+            SetTextColor(dc, colour);
+            SetBkColor(dc, runSelected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const int glyph = static_cast<unsigned char>(cells[i]);
+                StretchBlt(dc, int(runStart + Column(i)) * cell_.cx, y, cell_.cx, cell_.cy, strip,
+                           glyph * vga_->width, 0, vga_->width, vga_->height, SRCCOPY);
+            }
+            SelectObject(strip, old);
+            DeleteDC(strip);
+        } else {
+            const HGDIOBJ oldFont = SelectObject(dc, font_);
+            SetTextColor(dc, colour);
+            SetBkMode(dc, TRANSPARENT);
+            advances.assign(glyphs.size(), cell_.cx);
+            ExtTextOutW(dc, int(runStart) * cell_.cx, y, 0, nullptr, glyphs.data(),
+                        UINT(glyphs.size()), advances.data());
+            SelectObject(dc, oldFont);
+        }
+        glyphs.clear();
+        cells.clear();
+    };
+    for (Position i = 0; i < n && col < h + cols; ++i) {
+        const auto b = std::uint8_t(bytes[std::size_t(i)]);
+        const Column next = textlayout::columnAfter(col, b);
+        const bool sel = hasSel && pos + i >= ss && pos + i < se;
+        for (Column c = col; c < next; ++c) {
+            if (c < h)
+                continue;
+            if (cells.empty() || sel != runSelected) {
+                flush();
+                runStart = c - h;
+                runSelected = sel;
+            }
+            cells += b == '\t' ? ' ' : char(b);
+            glyphs += b == '\t' ? L' ' : wchar_t(dosglyphs::toUnicode(b));
+        }
+        col = next;
+    }
+    flush();
+}
