@@ -15,9 +15,9 @@
 //   find_vs_memmem_ratio <= 1.5        a search for a missing string vs. memmem
 //   copy_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)    Select All + Copy
 //   delete_all_peak_rss_over_file_ratio <= 1.2 (+ 64 MiB)  Select All + Delete
-// Usage: scrivora_bench [--load | --long-line] [SIZE_MIB]   (scripts/bench builds it and runs it;
-// --load: only the load against the plain reads, --long-line: only the figures of one long line
-// of SIZE_MIB)
+// Usage: scrivora_bench [--load | --edit | --long-line] [SIZE_MIB]   (scripts/bench builds it
+// and runs it; --load: only the load against the plain reads, --edit: the load and then the
+// edits, --long-line: only the figures of one long line of SIZE_MIB)
 //        scrivora_bench --ansi         the art view's figures alone
 #include "ansibench.h"
 #include "clipboardbench.h"
@@ -25,12 +25,12 @@
 #include "documentfile.h"
 #include "editorbench.h"
 #include "figure.h"
-#include "timing.h"
 #include "idlebench.h"
 #include "memory.h"
 #include "nativepath.h"
 #include "pollerbench.h"
 #include "searchbench.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,8 +53,6 @@
 #include <vector>
 
 namespace {
-
-
 
 // A step that cannot go on: unwinds to main, so that the temporary folder is removed.
 struct Failure {
@@ -111,7 +109,6 @@ void dropFromCache(const QString& path) {
         die("dropping the file from the cache");
     ::close(fd);
 }
-
 
 // --- Baselines: what the system does without us
 
@@ -439,13 +436,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     // --x11: the clipboard's figures against another program, on the X11 platform.
-    // --load: only the load against the plain reads; --long-line: only the long line's figures.
+    // --load: only the load against the plain reads; --edit: the load and the edits after it;
+    // --long-line: only the long line's figures.
     const std::string mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
     const bool x11 = mode == "--x11";
     const int sizeArg = mode.empty() ? 1 : 2;
     const long long sizeMib = argc > sizeArg ? std::atoll(argv[sizeArg]) : 1024;
-    if (sizeMib <= 0 || !(mode.empty() || x11 || mode == "--load" || mode == "--long-line")) {
-        std::fprintf(stderr, "usage: scrivora_bench [--x11|--load|--long-line] [SIZE_MIB]\n");
+    if (sizeMib <= 0 ||
+        !(mode.empty() || x11 || mode == "--load" || mode == "--edit" || mode == "--long-line")) {
+        std::fprintf(stderr,
+                     "usage: scrivora_bench [--x11|--load|--edit|--long-line] [SIZE_MIB]\n");
         return 2;
     }
     if (x11) {
@@ -476,6 +476,11 @@ int main(int argc, char** argv) {
         generateLines(linesFile, fileBytes);
         if (mode == "--load") {
             benchLoad(linesFile, fileBytes);
+            return 0;
+        }
+        if (mode == "--edit") {
+            Document doc = benchLoad(linesFile, fileBytes);
+            benchEdit(doc);
             return 0;
         }
 

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <memory>
+#include <memory_resource>
 #include <random>
 #include <vector>
 
@@ -51,22 +53,33 @@ void LineStartsTest::randomEdits_data() {
     QTest::addColumn<int>("blockSize");
     QTest::addColumn<qint64>("spacing"); // between the loaded starts
     QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<bool>("pooled"); // the blocks' memory from a pool, as a big file's
     for (const int size : {1, 2, 3, 8})
-        QTest::addRow("blocks of %d", size) << size << qint64(1000) << unsigned(size * 11);
+        QTest::addRow("blocks of %d", size) << size << qint64(1000) << unsigned(size * 11) << false;
     // Starts more than 4 GiB apart do not fit a block's 32-bit offsets.
     for (const int size : {2, 8})
-        QTest::addRow("blocks of %d, 3 GB lines", size) << size << qint64(3000000000) << 5u;
+        QTest::addRow("blocks of %d, 3 GB lines", size)
+            << size << qint64(3000000000) << 5u << false;
+    // A pool hands back the arrays the edits gave up, with what they held before.
+    for (const int size : {3, 8})
+        QTest::addRow("blocks of %d, pooled", size) << size << qint64(1000) << 7u << true;
+    QTest::addRow("blocks of 2, 3 GB lines, pooled") << 2 << qint64(3000000000) << 9u << true;
 }
 
 void LineStartsTest::randomEdits() {
     QFETCH(int, blockSize);
     QFETCH(qint64, spacing);
     QFETCH(unsigned, seed);
+    QFETCH(bool, pooled);
     std::mt19937 rng(seed);
     const auto below = [&](Position n) { return n > 0 ? Position(rng() % std::uint64_t(n)) : 0; };
 
     // Loaded: starts appended in order, one by one and in a batch.
-    LineStarts index(blockSize);
+    std::shared_ptr<std::pmr::memory_resource> memory;
+    if (pooled)
+        memory = std::make_shared<std::pmr::unsynchronized_pool_resource>();
+    LineStarts index(blockSize, memory);
+    memory.reset(); // the index keeps it as long as it needs it
     std::vector<Position> ref{0};
     for (int i = 1; i < 30; ++i) {
         index.append(i * spacing);
@@ -82,6 +95,11 @@ void LineStartsTest::randomEdits() {
     QCOMPARE(mismatch(index, ref, end), QString());
 
     for (int step = 0; step < 3000; ++step) {
+        if (step == 1500) { // the rest on a copy, which takes its memory where the index does
+            LineStarts copy(index);
+            index = LineStarts(1);
+            index = std::move(copy);
+        }
         const unsigned kind = rng() % 4;
         if (kind == 0) { // new starts between two lines, one or a batch
             const Position line = 1 + below(Position(ref.size()));

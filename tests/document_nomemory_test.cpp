@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <memory_resource>
 #include <new>
 
 namespace {
@@ -122,10 +123,23 @@ Change run(Document& doc, const Op& op) {
     return {};
 }
 
-Document prepare(const std::string& bytes, const QStringList& setup) {
-    auto buffer = std::make_unique<char[]>(bytes.size() + 1);
-    std::copy(bytes.begin(), bytes.end(), buffer.get());
-    Document doc(std::move(buffer), Position(bytes.size()));
+// With `pooled`, the line index takes its memory from a pool, as a big file's does when it
+// is loaded: the pool keeps what an edit gives back and hands it out again, and asks
+// operator new only for more.
+Document prepare(const std::string& bytes, const QStringList& setup, bool pooled) {
+    Document doc;
+    if (pooled) {
+        DocumentBuilder builder(Position(bytes.size()),
+                                std::make_shared<std::pmr::unsynchronized_pool_resource>(
+                                    std::pmr::new_delete_resource()));
+        std::copy(bytes.begin(), bytes.end(), builder.space(Position(bytes.size())));
+        builder.append(Position(bytes.size()));
+        doc = builder.finish();
+    } else {
+        auto buffer = std::make_unique<char[]>(bytes.size() + 1);
+        std::copy(bytes.begin(), bytes.end(), buffer.get());
+        doc = Document(std::move(buffer), Position(bytes.size()));
+    }
     for (const QString& op : setup)
         run(doc, parse(op));
     return doc;
@@ -162,6 +176,10 @@ class DocumentNoMemoryTest : public QObject {
 private slots:
     void editFailsWhole_data();
     void editFailsWhole();
+
+private:
+    void editFailsWhole(const std::string& bytes, const QStringList& setup, const Op& op,
+                        bool pooled);
 };
 
 void DocumentNoMemoryTest::editFailsWhole_data() {
@@ -264,14 +282,25 @@ void DocumentNoMemoryTest::editFailsWhole() {
     QFETCH(QString, edit);
     const std::string bytes(initial.constData(), std::size_t(initial.size()));
     const Op op = parse(edit);
+    for (const bool pooled : {false, true}) {
+        editFailsWhole(bytes, setup, op, pooled);
+        if (QTest::currentTestFailed()) {
+            qWarning("with the line index in %s", pooled ? "a pool" : "memory from new");
+            return;
+        }
+    }
+}
+
+void DocumentNoMemoryTest::editFailsWhole(const std::string& bytes, const QStringList& setup,
+                                          const Op& op, bool pooled) {
     snapshots.clear();
 
     // The references: the document that never saw the edit, and the one that saw it once.
-    Document untouched = prepare(bytes, setup);
+    Document untouched = prepare(bytes, setup, pooled);
     const std::string before = untouched.bytes();
     const std::uint64_t revision = untouched.revision();
     const QStringList historyBefore = historyTexts(untouched);
-    Document edited = prepare(bytes, setup);
+    Document edited = prepare(bytes, setup, pooled);
     const Change expected = run(edited, op);
     const std::string after = edited.bytes();
     const QStringList historyAfter = historyTexts(edited);
@@ -291,7 +320,7 @@ void DocumentNoMemoryTest::editFailsWhole() {
     };
     long long k = 0;
     for (;; ++k) {
-        Document doc = prepare(bytes, setup);
+        Document doc = prepare(bytes, setup, pooled);
         Change change;
         if (tryEdit(doc, k, change)) {
             QVERIFY(change == expected);
@@ -308,7 +337,7 @@ void DocumentNoMemoryTest::editFailsWhole() {
         QVERIFY2(doc.bytes() == after, when.constData());
         QCOMPARE(historyTexts(doc), historyAfter);
 
-        Document failed = prepare(bytes, setup);
+        Document failed = prepare(bytes, setup, pooled);
         QVERIFY2(!tryEdit(failed, k, change), when.constData());
         QCOMPARE(historyTexts(failed), historyBefore);
     }

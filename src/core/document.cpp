@@ -41,26 +41,31 @@ using documentdetail::startsAround;
 
 namespace {
 
-// Feeds the line starts of a block that sits at `base` in the document to the index.
-// `pendingCR` carries a CR at the end of one block over to the next.
+// Feeds the line starts of a block that sits at `base` in the document to the index, and its
+// TABs to the map, in one pass. `pendingCR` carries a CR at the end of one block over to the
+// next.
 // The starts go through a small local batch: writing to a local array keeps the scan's loop
 // in registers, where appending one by one to the index would reload its fields each time.
-void scanBlock(LineStarts& lines, const char* block, Position base, Position count,
+void scanBlock(LineStarts& lines, TabBlocks& tabs, const char* block, Position base, Position count,
                bool& pendingCR) {
     if (count <= 0)
         return;
+    tabs.reach(base + count);
     if (pendingCR && block[0] != '\n')
         lines.append(base);
     constexpr int kBatch = 1024;
     Position batch[kBatch];
     int n = 0;
-    pendingCR = scanLineEnds(block, count, [&](Position j) {
-        batch[n++] = base + j;
-        if (n == kBatch) {
-            lines.append(batch, n);
-            n = 0;
-        }
-    });
+    pendingCR = scanLineEnds(
+        block, count,
+        [&](Position j) {
+            batch[n++] = base + j;
+            if (n == kBatch) {
+                lines.append(batch, n);
+                n = 0;
+            }
+        },
+        [&](Position at, std::uint64_t bits) { tabs.note(base + at, bits); });
     lines.append(batch, n);
 }
 
@@ -341,7 +346,11 @@ struct DocumentBuilder::Impl {
     bool pendingCR = false;
 };
 
-DocumentBuilder::DocumentBuilder(Position expectedSize) : d(std::make_unique<Impl>()) {
+DocumentBuilder::DocumentBuilder(Position expectedSize,
+                                 std::shared_ptr<std::pmr::memory_resource> indexMemory)
+    : d(std::make_unique<Impl>()) {
+    if (indexMemory)
+        d->lines = LineStarts(LineStarts::kBlockSize, std::move(indexMemory));
     if (expectedSize > 0) {
         d->buffer = std::make_unique_for_overwrite<char[]>(std::size_t(expectedSize));
         d->capacity = expectedSize;
@@ -369,8 +378,7 @@ char* DocumentBuilder::space(Position count) {
 }
 
 void DocumentBuilder::append(Position count) {
-    scanBlock(d->lines, d->buffer.get() + d->length, d->length, count, d->pendingCR);
-    d->tabs.scan(d->buffer.get() + d->length, d->length, count);
+    scanBlock(d->lines, d->tabs, d->buffer.get() + d->length, d->length, count, d->pendingCR);
     d->length += count;
 }
 

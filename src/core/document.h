@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -136,8 +137,10 @@ private:
 // Allocation failures throw std::bad_alloc.
 class DocumentBuilder {
 public:
-    // Allocates room for `expectedSize` bytes at once (not zero-filled).
-    explicit DocumentBuilder(Position expectedSize);
+    // Allocates room for `expectedSize` bytes at once (not zero-filled). The line index takes
+    // its memory from `indexMemory` (see LineStarts) when there is one.
+    explicit DocumentBuilder(Position expectedSize,
+                             std::shared_ptr<std::pmr::memory_resource> indexMemory = {});
     ~DocumentBuilder();
     DocumentBuilder(const DocumentBuilder&) = delete;
     DocumentBuilder& operator=(const DocumentBuilder&) = delete;

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
-LineStarts::LineStarts(Position blockSize) : blockSize_(std::max<Position>(blockSize, 1)) {
-    blocks_.push_back({0, 0, {}});
+LineStarts::LineStarts(Position blockSize, std::shared_ptr<std::pmr::memory_resource> memory)
+    : memory_(std::move(memory)), blockSize_(std::max<Position>(blockSize, 1)) {
+    blocks_.push_back({0, 0, newStarts()});
     blocks_[0].starts.reserve(std::size_t(blockSize_));
     blocks_[0].starts.push_back(0);
 }
 
+LineStarts::Starts LineStarts::newStarts() const {
+    return Starts(
+        Allocator<std::uint32_t>(memory_ ? memory_.get() : std::pmr::new_delete_resource()));
+}
+
 void LineStarts::appendBlock(Position start) {
-    blocks_.push_back({start, count_, {}});
+    blocks_.push_back({start, count_, newStarts()});
     blocks_.back().starts.reserve(std::size_t(blockSize_));
     blocks_.back().starts.push_back(0);
     ++count_;
@@ -28,7 +34,7 @@ void LineStarts::append(const Position* starts, Position count) {
             continue;
         }
         const std::size_t old = b.starts.size();
-        b.starts.resize(old + std::size_t(n));
+        b.starts.resize(old + std::size_t(n)); // within its capacity, not filled
         std::uint32_t* out = b.starts.data() + old;
         for (Position i = 0; i < n; ++i)
             out[i] = std::uint32_t(starts[i] - b.base);
@@ -129,7 +135,7 @@ std::size_t LineStarts::rebuild(std::size_t k, std::size_t last,
     for (const Position s : starts) {
         if (blocks.empty() || Position(blocks.back().starts.size()) >= blockSize_ ||
             s - blocks.back().base > kMaxOffset) {
-            blocks.push_back({s, 0, {}});
+            blocks.push_back({s, 0, newStarts()});
             blocks.back().starts.reserve(std::size_t(blockSize_));
         }
         blocks.back().starts.push_back(std::uint32_t(s - blocks.back().base));

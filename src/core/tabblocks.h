@@ -6,6 +6,7 @@
 #include "position.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,18 +17,13 @@ public:
     static constexpr Position kTabBlock = 4096;
     static constexpr Position kTabWord = 64 * kTabBlock; // the bytes one word of the map covers
 
-    // Notes the TABs of the `count` bytes that sit at `base`, after all bytes before them.
-    void scan(const char* block, Position base, Position count) {
-        bits_.resize(std::size_t((base + count + kTabWord - 1) / kTabWord));
-        const Position end = base + count;
-        for (Position at = base; at < end;) {
-            const void* tab = std::memchr(block + (at - base), '\t', std::size_t(end - at));
-            if (!tab)
-                break;
-            const Position b = base + (static_cast<const char*>(tab) - block);
-            bits_[std::size_t(b / kTabWord)] |= std::uint64_t(1) << (b / kTabBlock % 64);
-            at = (b / kTabBlock + 1) * kTabBlock; // the rest of that block is read anyway
-        }
+    // Makes room for the bytes up to `end`.
+    void reach(Position end) { bits_.resize(std::size_t((end + kTabWord - 1) / kTabWord)); }
+    // Notes TABs at the bytes `at` + k for each bit k of `bits` (at most 64 bytes on, so in
+    // at most two blocks), within the room made. The line-end scan finds them in its pass.
+    void note(Position at, std::uint64_t bits) {
+        mark(at + std::countr_zero(bits));
+        mark(at + 63 - std::countl_zero(bits));
     }
     // The offset of the first TAB in the `n` bytes at `p`, which lie at `offset` in the
     // bytes scanned; n when there is none. Reads only the blocks that hold a TAB.
@@ -53,5 +49,9 @@ public:
     }
 
 private:
+    void mark(Position b) {
+        bits_[std::size_t(b / kTabWord)] |= std::uint64_t(1) << (b / kTabBlock % 64);
+    }
+
     std::vector<std::uint64_t> bits_;
 };

@@ -78,12 +78,13 @@ ScrivoraError loadFailed() {
 }
 
 Document read(const ReadAhead::ReadCall& read, Position size, LoadProgress* progress,
-              const std::function<void(char* buffer, Position size)>& prepare) {
+              const std::function<void(char* buffer, Position size)>& prepare,
+              std::shared_ptr<std::pmr::memory_resource> indexMemory) {
     LoadProgress unwatched;
     LoadProgress& watch = progress ? *progress : unwatched;
     watch.bytesExpected = size;
     try {
-        DocumentBuilder builder(size);
+        DocumentBuilder builder(size, std::move(indexMemory));
         if (size > 0 && readAndScan(read, builder, size, watch, prepare) < size)
             return builder.finish(); // the file shrank: it ends where reading ended
         char probe[kProbe];
