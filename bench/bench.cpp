@@ -46,6 +46,7 @@
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -210,6 +211,13 @@ double plainWriteMs(const Document& doc, const QString& path, bool sync, Positio
     return msSince(start);
 }
 
+// The page faults this process has taken so far (those that found the page in memory).
+long minorFaults() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // --- The document model
 
 // Loading: the plain read, the load with its line index, and the memory the load takes.
@@ -222,6 +230,7 @@ Document benchLoad(const QString& path, Position fileBytes) {
     double readMs = 1e300, bestReadMs = 1e300, copyMs = 1e300, loadMs = 1e300, baseMib = 0,
            peakMib = 0;
     std::vector<double> warmRatios, warmBestRatios;
+    long bestReadFaults = 0, loadFaults = 0; // of the last turn
     Document doc;
     for (int i = 0; i < 5; ++i) {
         const double read = plainReadMs(path);
@@ -232,12 +241,16 @@ Document benchLoad(const QString& path, Position fileBytes) {
         // memory just freed is the cheapest to fault in again, so whichever ran after a big
         // free of huge pages won by seconds when the plain read came between them.
         doc = Document(); // never a loaded document and a plain read at once
+        const long faultsBefore = minorFaults();
         const double bestRead = plainReadMs(path, ReadAs::Advised);
+        bestReadFaults = minorFaults() - faultsBefore;
         peakReset = resetPeakRss() && peakReset;
         baseMib = std::max(baseMib, statusMib("VmHWM:"));
+        const long loadFaultsBefore = minorFaults();
         const auto start = Clock::now();
         doc = loadDocument(nativeName(path));
         const double load = msSince(start);
+        loadFaults = minorFaults() - loadFaultsBefore;
         peakMib = std::max(peakMib, statusMib("VmHWM:"));
         readMs = std::min(readMs, read);
         bestReadMs = std::min(bestReadMs, bestRead);
@@ -255,6 +268,8 @@ Document benchLoad(const QString& path, Position fileBytes) {
     figure("best_read_ms", bestReadMs);
     figure("load_vs_best_read_ratio", loadMs / bestReadMs);
     figure("load_vs_best_read_ratio_warm", median(warmBestRatios));
+    figure("best_read_page_faults", double(bestReadFaults));
+    figure("load_page_faults", double(loadFaults));
     // And against copying the bytes out of the page cache into one small buffer.
     figure("page_cache_copy_ms", copyMs);
     figure("load_vs_page_cache_copy_ratio", loadMs / copyMs);

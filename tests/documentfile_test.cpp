@@ -119,14 +119,24 @@ void DocumentFileTest::roundTrip_data() {
     QTest::newRow("no final line break") << QByteArray("one\r\ntwo") << qint64(2);
     QTest::newRow("0x1A inside and at end") << QByteArray("ab\x1a\r\ncd\x1a") << qint64(2);
     QTest::newRow("CR at end") << QByteArray("a\r") << qint64(2);
-    QByteArray big; // crosses the loader's blocks, with CR LF pairs cut at block edges
-    for (int i = 0; big.size() < (3 << 20); ++i)
-        big += QByteArray(i % 97, char('a' + i % 26)) + (i % 5 ? "\r\n" : "\r");
-    qint64 bigLines = 1;
-    for (qsizetype i = 0; i < big.size(); ++i)
-        bigLines +=
-            big[i] == '\n' || (big[i] == '\r' && (i + 1 == big.size() || big[i + 1] != '\n'));
-    QTest::newRow("3 MiB") << big << bigLines;
+    // Crosses the loader's blocks, with CR LF pairs cut at block edges, and a TAB now and
+    // then. From 8 MiB on the line index takes its memory in chunks of its own: with lines of
+    // a few bytes, hundreds of the index's blocks come from them.
+    const auto big = [](int mib, int longest) {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < (mib << 20); ++i)
+            bytes += QByteArray(i % longest, char(i % 331 ? 'a' + i % 26 : '\t')) +
+                     (i % 5 ? "\r\n" : "\r");
+        qint64 lines = 1;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            lines += bytes[i] == '\n' ||
+                     (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+        return std::pair{bytes, lines};
+    };
+    const auto [mid, midLines] = big(3, 97);
+    QTest::newRow("3 MiB") << mid << midLines;
+    const auto [many, manyLines] = big(9, 7);
+    QTest::newRow("9 MiB of short lines") << many << manyLines;
 }
 
 void DocumentFileTest::roundTrip() {
@@ -137,6 +147,8 @@ void DocumentFileTest::roundTrip() {
     QVERIFY(doc.bytes() == str(bytes));
     QCOMPARE(doc.lineCount(), Line(lines));
     QVERIFY(doc.check());
+    const qsizetype tab = bytes.indexOf('\t');
+    QCOMPARE(doc.findTab(0, doc.length()), tab < 0 ? doc.length() : Position(tab));
     saveFile(doc, path("out.txt"));
     QCOMPARE(readFile(path("out.txt")), bytes);
     saveFile(doc, path("in.txt")); // over the file it came from
@@ -145,6 +157,8 @@ void DocumentFileTest::roundTrip() {
     doc.insert(doc.length() / 2, "\xff\r");
     doc.insert(0, std::string_view("\0", 1));
     doc.erase(doc.length() / 3, std::min<Position>(doc.length() / 3, 7));
+    doc.insert(doc.length() / 5, std::string(20000, '\n')); // across the index's blocks
+    QVERIFY(doc.check());
     saveFile(doc, path("in.txt"));
     QVERIFY(readFile(path("in.txt")) == QByteArray::fromStdString(doc.bytes()));
     QVERIFY(loadFile(path("in.txt")).bytes() == doc.bytes());
