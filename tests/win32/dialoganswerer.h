@@ -45,6 +45,7 @@ private:
                 },
                 reinterpret_cast<LPARAM>(&found));
             if (found) {
+                Sleep(100); // until the dialog has filled its boxes
                 wchar_t buffer[4096] = {};
                 GetWindowTextW(found, buffer, 4096);
                 title = buffer;

@@ -2,15 +2,14 @@
 // keys and characters, clicks and drags, the wheel and the scroll bars; checked in the
 // document's bytes, the caret and the selection, the rows shown, the painted cells, and the
 // window's Edit and Format commands and entries.
+#include "dialoganswerer.h"
 #include "form1.h"
 #include "inputdialog.h"
 #include "winsettings.h"
 #include "wintest.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -201,60 +200,6 @@ void setClipboardText(HWND owner, const std::wstring& text) {
 bool grayed(HMENU menu, WORD id) {
     return GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED;
 }
-
-// Answers the next dialog the window shows from a thread of its own, while the window's
-// modal loop runs on this one: records its caption, then lets `act` answer it.
-class DialogAnswerer {
-public:
-    explicit DialogAnswerer(std::function<void(HWND)> act)
-        : act_(std::move(act)), thread_([this] { watch(); }) {}
-    ~DialogAnswerer() { finish(); }
-    bool finish() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        return seen_;
-    }
-    std::wstring title, text;
-
-private:
-    void watch() {
-        for (int i = 0; i < 2000 && !stop_; ++i) {
-            HWND found = nullptr;
-            EnumWindows(
-                [](HWND w, LPARAM out) -> BOOL {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    wchar_t cls[64] = {};
-                    GetClassNameW(w, cls, 64);
-                    if (pid == GetCurrentProcessId() && IsWindowVisible(w) &&
-                        std::wstring(cls) == L"#32770") {
-                        *reinterpret_cast<HWND*>(out) = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&found));
-            if (found) {
-                Sleep(100); // until the dialog has filled its boxes
-                wchar_t buffer[4096] = {};
-                GetWindowTextW(found, buffer, 4096);
-                title = buffer;
-                buffer[0] = 0;
-                GetDlgItemTextW(found, 0xFFFF, buffer, 4096); // a message box's text
-                text = buffer;
-                seen_ = true;
-                act_(found);
-                return;
-            }
-            Sleep(10);
-        }
-    }
-    std::function<void(HWND)> act_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> seen_{false};
-    std::thread thread_;
-};
 
 fs::path settingsFile() {
     return settingsFilePath();
