@@ -4,9 +4,9 @@
 #include "dosglyphs.h"
 #include "glyphpainter.h"
 #include "messagetexts.h"
+#include "printlayout.h"
 #include "printqueue.h"
 #include "scrivoraerror.h"
-#include "textlayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string>
+#include <cstdint>
 
 namespace {
 
@@ -46,58 +46,36 @@ bool drawPages(const Document& doc, int screenPixelSize, QPagedPaintDevice* prin
     }
     p.setPen(Qt::black);
 
-    int row = 0;
-    const auto newRow = [&] {
-        if (++row == rows) {
-            if (!printer->newPage())
-                throw ScrivoraError(messagetexts::PrintingFailed);
-            row = 0;
-        }
-    };
-    // Progress is told after every 64 KiB drawn, so a cancel is seen soon.
+    // Progress is told after every 64 KiB printed, so a cancel is seen soon.
     constexpr Position kReportEvery = 64 * 1024;
     const Position total = std::max<Position>(1, doc.length());
-    Position drawn = 0;
     Position nextReport = kReportEvery;
-    const auto goOn = [&](Position n) {
-        drawn += n;
-        if (!progress || drawn < nextReport)
-            return true;
-        nextReport = drawn + kReportEvery;
-        return progress(double(drawn) / double(total));
-    };
 
-    std::string buf;
-    const Line lines = doc.lineCount();
-    for (Line line(0); line < lines; ++line) {
-        if (line > Line(0))
-            newRow();
-        const Position end = doc.lineEnd(line);
-        Column col = 0;
-        for (Position pos = doc.lineStart(line); pos < end;) {
-            const Position n = std::min<Position>(65536, end - pos);
-            buf.resize(std::size_t(n));
-            doc.copy(pos, n, buf.data());
-            pos += n;
-            if (!goOn(n))
+    PrintLayout layout(doc, {columns, rows});
+    PrintLayout::Row row;
+    for (std::int64_t page = 0; layout.next(row);) {
+        if (row.start >= nextReport && progress) {
+            nextReport = row.start + kReportEvery;
+            if (!progress(double(row.start) / double(total)))
                 return false;
-            for (char c : buf) {
-                const auto b = std::uint8_t(c);
-                Column next = textlayout::columnAfter(col, b);
-                if (next > columns && col > 0) {
-                    newRow();
-                    col = 0;
-                    next = textlayout::columnAfter(0, b);
-                }
-                const QPoint origin(int(col) * cell.width, row * cell.height);
-                const char32_t ch = dosglyphs::toUnicode(b);
-                if (glyphpainter::isGeometric(ch)) {
-                    glyphpainter::drawGeometric(p, QRect(origin, QSize(cell.width, cell.height)),
-                                                ch, Qt::black);
-                } else if (!text[b].isEmpty()) {
-                    p.drawText(QPoint(origin.x() + dx[b], origin.y() + cell.ascent), text[b]);
-                }
-                col = next;
+        }
+        if (row.page != page) {
+            if (!printer->newPage())
+                throw ScrivoraError(messagetexts::PrintingFailed);
+            page = row.page;
+        }
+        const int y = row.row * cell.height;
+        for (std::size_t col = 0; col < row.cells.size(); ++col) {
+            const auto b = std::uint8_t(row.cells[col]);
+            if (b == '\t') // a TAB's cells are blank
+                continue;
+            const QPoint origin(int(col) * cell.width, y);
+            const char32_t ch = dosglyphs::toUnicode(b);
+            if (glyphpainter::isGeometric(ch)) {
+                glyphpainter::drawGeometric(p, QRect(origin, QSize(cell.width, cell.height)), ch,
+                                            Qt::black);
+            } else if (!text[b].isEmpty()) {
+                p.drawText(QPoint(origin.x() + dx[b], origin.y() + cell.ascent), text[b]);
             }
         }
     }
