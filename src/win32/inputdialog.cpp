@@ -1,47 +1,8 @@
-// The dialog is a template built in memory (no resource file): DLGTEMPLATE, then each
-// control's DLGITEMTEMPLATE, every item on a DWORD boundary, strings as UTF-16 in place.
 #include "inputdialog.h"
 
-#include <vector>
+#include "dialogtemplate.h"
 
 namespace {
-
-class Template {
-public:
-    void word(WORD w) { data_.push_back(w); }
-    void dword(DWORD d) {
-        word(LOWORD(d));
-        word(HIWORD(d));
-    }
-    void text(const std::wstring& s) {
-        for (wchar_t c : s)
-            word(WORD(c));
-        word(0);
-    }
-    void align() {
-        if (data_.size() % 2)
-            word(0);
-    }
-    void item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
-              const std::wstring& title) {
-        align();
-        dword(style | WS_CHILD | WS_VISIBLE);
-        dword(0); // extended style
-        word(WORD(x));
-        word(WORD(y));
-        word(WORD(cx));
-        word(WORD(cy));
-        word(id);
-        word(0xFFFF); // a predefined class by its atom
-        word(cls);
-        text(title);
-        word(0); // no creation data
-    }
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(data_.data()); }
-
-private:
-    std::vector<WORD> data_;
-};
 
 struct State {
     std::wstring* value;
@@ -81,24 +42,12 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 bool InputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,
                 std::wstring& value) {
-    constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
-    Template t;
-    t.dword(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    t.dword(0);
-    t.word(4); // controls
-    t.word(0);
-    t.word(0);
-    t.word(180);
-    t.word(64);
-    t.word(0); // no menu
-    t.word(0); // the dialog class
-    t.text(caption);
-    t.word(8);
-    t.text(L"MS Shell Dlg");
-    t.item(SS_LEFT, 7, 7, 166, 9, kInputQueryPrompt, kStatic, prompt);
-    t.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 19, 166, 13, kInputQueryEdit, kEdit, L"");
-    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 69, 42, 50, 14, IDOK, kButton, L"OK");
-    t.item(BS_PUSHBUTTON | WS_TABSTOP, 123, 42, 50, 14, IDCANCEL, kButton, L"Cancel");
+    using T = DialogTemplate;
+    T t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 4, 180, 64, caption);
+    t.item(SS_LEFT, 7, 7, 166, 9, kInputQueryPrompt, T::kStatic, prompt);
+    t.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 19, 166, 13, kInputQueryEdit, T::kEdit, L"");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 69, 42, 50, 14, IDOK, T::kButton, L"OK");
+    t.item(BS_PUSHBUTTON | WS_TABSTOP, 123, 42, 50, 14, IDCANCEL, T::kButton, L"Cancel");
     State state{&value};
     return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), owner, dialogProc,
                                    reinterpret_cast<LPARAM>(&state)) == IDOK;
