@@ -7,6 +7,7 @@
 #include "inputdialog.h"
 #include "messagetexts.h"
 #include "printing.h"
+#include "printprogress.h"
 #include "screenplacement.h"
 #include "scrivoraerror.h"
 #include "strtoint.h"
@@ -560,7 +561,12 @@ void TForm1::Print1Click() {
     if (printer.empty())
         throw ScrivoraError(messagetexts::NoDefaultPrinter);
     const PrintFace face{Memo1->vgaFont(), Memo1->faceName(), Memo1->cellSize()};
-    printDocument(Memo1->document(), face, printer, CurrentFileName.wstring());
+    // A long print shows how far it has come and can be cancelled there; the window is
+    // disabled meanwhile, and a cancelled job is withdrawn whole.
+    PrintProgressWindow progress(hwnd_);
+    printDocument(
+        Memo1->document(), face, printer, CurrentFileName.wstring(),
+        [&](std::int64_t, double done) { return progress.step(done); }, PrintFile);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -118,9 +118,12 @@ public:
     void Paste1Click();
     void Timer1Timer();
     // The whole document on the default printer (or on PrinterName when one is set), with no
-    // dialog; the job is titled with the document's path.
+    // dialog; the job is titled with the document's path. A progress window with Cancel
+    // shows while it runs (printprogress.h). PrintFile, when set, takes the job's output
+    // instead of the printer.
     void Print1Click();
     std::wstring PrinterName;
+    std::wstring PrintFile;
     // Ctrl+F, F3, Shift+F3 (findbar.h) and Ctrl+G (gotoline.h).
     std::unique_ptr<FindBar> FindBar1;
     void FindBar1Open();

@@ -3,11 +3,12 @@
 #include "gdiface.h"
 #include "glyphtext.h"
 #include "messagetexts.h"
+#include "printlayout.h"
 #include "scrivoraerror.h"
-#include "textlayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include <winspool.h>
@@ -17,13 +18,15 @@ namespace {
 // The printer's device context for as long as this lives, with the job's state.
 class PrinterJob {
 public:
-    PrinterJob(const std::wstring& printer, const std::wstring& title) {
+    PrinterJob(const std::wstring& printer, const std::wstring& title,
+               const std::wstring& outputFile) {
         dc_ = CreateDCW(L"WINSPOOL", printer.c_str(), nullptr, nullptr);
         if (!dc_)
             throw ScrivoraError(messagetexts::CannotStartPrinting);
         DOCINFOW info{};
         info.cbSize = sizeof info;
         info.lpszDocName = title.c_str();
+        info.lpszOutput = outputFile.empty() ? nullptr : outputFile.c_str();
         if (StartDocW(dc_, &info) <= 0) {
             DeleteDC(dc_);
             throw ScrivoraError(messagetexts::CannotStartPrinting);
@@ -87,7 +90,7 @@ public:
     RowPainter& operator=(const RowPainter&) = delete;
 
     // `cells` holds a byte a cell (a TAB's cells are blanks).
-    void draw(int y, const std::vector<std::uint8_t>& cells) {
+    void draw(int y, std::string_view cells) {
         if (cells.empty())
             return;
         if (face_.vga)
@@ -97,15 +100,15 @@ public:
     }
 
 private:
-    void drawText(int y, const std::vector<std::uint8_t>& cells) {
+    void drawText(int y, std::string_view cells) {
         text_.clear();
-        for (const std::uint8_t b : cells)
-            text_ += b == '\t' ? L' ' : wchar_t(glyphtext::character(b));
+        for (const char c : cells)
+            text_ += c == '\t' ? L' ' : wchar_t(glyphtext::character(std::uint8_t(c)));
         advances_.assign(text_.size(), cell_.cx);
         ExtTextOutW(dc_, 0, y, 0, nullptr, text_.c_str(), UINT(text_.size()), advances_.data());
     }
 
-    void drawBitmaps(int y, const std::vector<std::uint8_t>& cells) {
+    void drawBitmaps(int y, std::string_view cells) {
         const psffont::BitmapFont& f = *face_.vga;
         const int width = int(cells.size()) * f.width;
         const int stride = (width + 31) / 32 * 4; // DIB rows are whole 32-bit words
@@ -113,7 +116,7 @@ private:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (cells[i] == '\t')
                 continue;
-            const int glyph = glyph_[cells[i]];
+            const int glyph = glyph_[std::uint8_t(cells[i])];
             for (int gy = 0; gy < f.height; ++gy)
                 for (int gx = 0; gx < f.width; ++gx)
                     if (f.pixel(glyph, gx, gy)) {
@@ -162,9 +165,10 @@ std::wstring defaultPrinterName() {
     return name;
 }
 
-void printDocument(const Document& doc, const PrintFace& face, const std::wstring& printer,
-                   const std::wstring& title) {
-    PrinterJob job(printer, title);
+bool printDocument(const Document& doc, const PrintFace& face, const std::wstring& printer,
+                   const std::wstring& title, const PrintProgress& progress,
+                   const std::wstring& outputFile) {
+    PrinterJob job(printer, title, outputFile);
     const HDC dc = job.dc();
     const double scale = GetDeviceCaps(dc, LOGPIXELSY) / 96.0;
     const SIZE cell{std::max(1L, std::lround(face.cell.cx * scale)),
@@ -173,46 +177,23 @@ void printDocument(const Document& doc, const PrintFace& face, const std::wstrin
     const int rows = std::max(1, GetDeviceCaps(dc, VERTRES) / int(cell.cy));
     RowPainter painter(dc, face, cell);
 
-    int row = 0;
-    std::vector<std::uint8_t> cells;
-    job.startPage();
-    const auto endRow = [&] {
-        painter.draw(row * int(cell.cy), cells);
-        cells.clear();
-        if (++row == rows) {
-            job.endPage();
-            job.startPage();
-            row = 0;
-        }
-    };
-    std::string buf;
-    const Line lines = doc.lineCount();
-    for (Line line(0); line < lines; ++line) {
-        if (line > Line(0))
-            endRow();
-        const Position end = doc.lineEnd(line);
-        Column col = 0;
-        for (Position pos = doc.lineStart(line); pos < end;) {
-            const Position n = std::min<Position>(65536, end - pos);
-            buf.resize(std::size_t(n));
-            doc.copy(pos, n, buf.data());
-            pos += n;
-            for (const char c : buf) {
-                const auto b = std::uint8_t(c);
-                Column next = textlayout::columnAfter(col, b);
-                if (next > columns && col > 0) {
-                    endRow();
-                    col = 0;
-                    next = textlayout::columnAfter(0, b);
-                }
-                // A TAB's cells are blanks up to where it ends.
-                for (Column k = col; k < next; ++k)
-                    cells.push_back(b == '\t' ? std::uint8_t('\t') : b);
-                col = next;
+    const double total = double(std::max<Position>(1, doc.length()));
+    PrintLayout layout(doc, {columns, rows});
+    PrintLayout::Row row;
+    for (std::int64_t page = -1; layout.next(row);) {
+        if (row.page != page) {
+            if (page >= 0) {
+                job.endPage();
+                // Between pages the progress is told, and a cancel withdraws the job.
+                if (progress && !progress(row.page, double(row.start) / total))
+                    return false;
             }
+            job.startPage();
+            page = row.page;
         }
+        painter.draw(row.row * int(cell.cy), row.cells);
     }
-    painter.draw(row * int(cell.cy), cells);
     job.endPage();
     job.end();
+    return true;
 }

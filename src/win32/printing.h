@@ -7,6 +7,8 @@
 #include "document.h"
 #include "psffont.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -22,8 +24,16 @@ struct PrintFace {
 // The name of the default printer; empty when none is set.
 std::wstring defaultPrinterName();
 
-// Prints `document` on the printer named `printer` as one job titled `title`. Throws
-// ScrivoraError "Cannot start printing" when the printer cannot be opened or refuses the job,
-// "Printing failed" when it fails on the way (the job is then withdrawn).
-void printDocument(const Document& document, const PrintFace& face, const std::wstring& printer,
-                   const std::wstring& title);
+// Told between pages: the pages printed so far and the share of the document they hold
+// (0 to 1). Returns false to cancel.
+using PrintProgress = std::function<bool(std::int64_t pages, double done)>;
+
+// Prints `document` on the printer named `printer` as one job titled `title`, page after
+// page, telling `progress` between them; the job's output goes to `outputFile` instead of
+// the printer when one is named. Returns false when `progress` cancelled: the job is then
+// withdrawn (AbortDoc) and nothing of it reaches the printer. Throws ScrivoraError "Cannot
+// start printing" when the printer cannot be opened or refuses the job, "Printing failed"
+// when it fails on the way (the job is then withdrawn).
+bool printDocument(const Document& document, const PrintFace& face, const std::wstring& printer,
+                   const std::wstring& title, const PrintProgress& progress = {},
+                   const std::wstring& outputFile = {});

@@ -6,11 +6,17 @@
 #include "inputdialog.h"
 #include "messagetexts.h"
 #include "printing.h"
+#include "printprogress.h"
 #include "wintest.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <psapi.h>
 
@@ -149,6 +155,118 @@ SIZE_T privateBytes() {
     return counters.PrivateUsage;
 }
 
+// `count` numbered lines: a print of many pages.
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "line " + std::to_string(i) + " \xb0\xb1\xb2\tof a long listing\r\n";
+    return text;
+}
+
+// A file name of its own in the temporary folder, for a print's output; no file is there.
+std::wstring printOutputPath(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path =
+        std::wstring(folder) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L".ps";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+// The pages the printer's driver wrote to the file at `path` (its page marks), -1 when no
+// file is there: a job that was withdrawn leaves none.
+int pagesIn(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in)
+        return -1;
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pages = 0;
+    for (std::size_t at = data.find("%%Page:"); at != std::string::npos;
+         at = data.find("%%Page:", at + 1))
+        ++pages;
+    return pages;
+}
+
+// Watches the dialogs this thread makes while it lives. The first one is taken as a print's
+// progress window: once the print runs the messages waiting (between its first and second
+// pages), its caption and texts and whether its owner is disabled are recorded, and Cancel is
+// clicked when asked. Any further dialog (an error box) is counted and answered with OK.
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(bool cancel) : cancel_(cancel) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &ProgressWatcher::proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"ProgressWatcher";
+            RegisterClassW(&wc);
+            registered = true;
+        }
+        self_ = this;
+        window_ = CreateWindowW(L"ProgressWatcher", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+        hook_ = SetWindowsHookExW(WH_CBT, &ProgressWatcher::created, nullptr, GetCurrentThreadId());
+    }
+    ~ProgressWatcher() {
+        UnhookWindowsHookEx(hook_);
+        DestroyWindow(window_);
+        self_ = nullptr;
+    }
+    ProgressWatcher(const ProgressWatcher&) = delete;
+    ProgressWatcher& operator=(const ProgressWatcher&) = delete;
+
+    HWND progress = nullptr;  // the progress window, once made
+    bool seenRunning = false; // its state was read while the print ran
+    std::wstring caption, label, button;
+    bool ownerDisabled = false;
+    int otherDialogs = 0;
+
+private:
+    static std::wstring textOf(HWND window) {
+        wchar_t text[256] = {};
+        GetWindowTextW(window, text, 256);
+        return text;
+    }
+    static LRESULT CALLBACK created(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && self_) {
+            const auto window = reinterpret_cast<HWND>(wParam);
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (std::wstring(cls) == L"#32770") {
+                if (!self_->progress) {
+                    self_->progress = window;
+                    PostMessageW(self_->window_, WM_APP, 0, 0);
+                } else {
+                    ++self_->otherDialogs;
+                    PostMessageW(window, WM_COMMAND, IDOK, 0);
+                }
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_APP && self_ && IsWindow(self_->progress)) {
+            ProgressWatcher& w = *self_;
+            w.seenRunning = true;
+            w.caption = textOf(w.progress);
+            w.label = textOf(GetDlgItem(w.progress, kPrintProgressLabel));
+            const HWND cancel = GetDlgItem(w.progress, IDCANCEL);
+            w.button = textOf(cancel);
+            w.ownerDisabled = !IsWindowEnabled(GetWindow(w.progress, GW_OWNER));
+            if (w.cancel_) // what a click on the button tells its dialog
+                SendMessageW(w.progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(cancel));
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    static inline ProgressWatcher* self_ = nullptr;
+    bool cancel_;
+    HWND window_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -359,6 +477,88 @@ TEST(refusedPrintShowsTheErrorBox) {
         CHECK(box.text == L"There is no default printer currently selected.");
     }
     CHECK(form.Memo1->document().bytes() == "page\r\n");
+}
+
+// A print tells its progress between pages, and a cancel withdraws the whole job: the
+// printer's driver writes nothing, not even the pages already drawn. Printed to a file, so
+// the job's output can be read back.
+TEST(printTellsItsPagesAndCancelWithdrawsTheJob) {
+    const std::wstring printer = defaultPrinterName();
+    if (printer.empty()) {
+        std::printf("SKIP   : no default printer\n");
+        return;
+    }
+    TForm1 form({});
+    const PrintFace face{form.Memo1->vgaFont(), form.Memo1->faceName(), form.Memo1->cellSize()};
+    const Document doc = documentOf(numberedLines(1000));
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t cancelAfter; // pages
+    };
+    for (const Case c : {Case{"cancelled after the first page", 1},
+                         Case{"cancelled after the third page", 3}, Case{"printed", kNever}}) {
+        const std::wstring path = printOutputPath(L"scrivora-print");
+        std::vector<std::int64_t> told;
+        std::vector<double> done;
+        const bool printed = printDocument(
+            doc, face, printer, L"progress test",
+            [&](std::int64_t pages, double share) {
+                told.push_back(pages);
+                done.push_back(share);
+                return pages < c.cancelAfter;
+            },
+            path);
+        const int pages = pagesIn(path);
+        DeleteFileW(path.c_str());
+        std::printf("         %s: %d pages written, told %zu times\n", c.name, pages, told.size());
+        CHECK_EQ(printed, c.cancelAfter == kNever);
+        // Told after each page but the last, in order, with a share that grows below 1.
+        const std::int64_t expectedTold = printed ? pages - 1 : c.cancelAfter;
+        CHECK_EQ(std::int64_t(told.size()), expectedTold);
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            CHECK_EQ(told[i], std::int64_t(i + 1));
+            CHECK(done[i] > (i ? done[i - 1] : 0.0) && done[i] < 1.0);
+        }
+        if (printed)
+            CHECK(pages > 3);
+        else
+            CHECK_EQ(pages, -1);
+    }
+}
+
+// Print shows its progress window while it runs, its window disabled meanwhile; Cancel
+// there withdraws the job without an error box, and the window goes on as before.
+TEST(printShowsProgressAndCancels) {
+    const std::wstring printer = defaultPrinterName();
+    if (printer.empty()) {
+        std::printf("SKIP   : no default printer\n");
+        return;
+    }
+    for (const bool cancel : {true, false}) {
+        TForm1 form({});
+        const std::string text = numberedLines(400);
+        showBytes(form, text, 5, 9);
+        form.PrintFile = printOutputPath(L"scrivora-form-print");
+        ProgressWatcher watcher(cancel);
+        send(form, TForm1::Print1);
+        const int pages = pagesIn(form.PrintFile);
+        DeleteFileW(form.PrintFile.c_str());
+        CHECK(watcher.progress != nullptr);
+        CHECK(!IsWindow(watcher.progress)); // gone with the print
+        CHECK(watcher.seenRunning);
+        CHECK(watcher.caption == L"Scrivora");
+        CHECK(watcher.label == L"Printing...");
+        CHECK(watcher.button == L"Cancel");
+        CHECK(watcher.ownerDisabled);
+        CHECK_EQ(watcher.otherDialogs, 0); // no error box
+        CHECK(IsWindowEnabled(form.handle()));
+        if (cancel)
+            CHECK_EQ(pages, -1);
+        else
+            CHECK(pages > 1);
+        CHECK(form.Memo1->document().bytes() == text);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
