@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program's clipboard and printing as other programs meet them, under Wine on the
 # X display: a copy in Scrivora.exe read from outside with xclip (Wine hands the Windows
-# clipboard over to X11), and a print job reaching CUPS's default printer titled with the
-# document's path.
+# clipboard over to X11), a print job reaching CUPS's default printer titled with the
+# document's path, and a long print cancelled in its progress window that leaves nothing.
 # Usage: shell_endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
 set -euo pipefail
 exe=$1 wine=$2
@@ -67,6 +67,7 @@ if LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running' && lpstat -d 
     [ -n "$new_jobs" ] || fail "no print job completed in CUPS"
     [ -n "$title" ] || fail "no printed PDF titled '$windows_name'"
     passed=$((passed + 1))
+    printing=yes
 else
     echo "SKIP: no CUPS scheduler with the PDF printer as the default"
 fi
@@ -74,4 +75,50 @@ fi
 xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 pid=
+
+# Cancel: a long print shows its progress window; Esc there withdraws the job, so no page of
+# it comes out of the printer, and the program goes on.
+if [ -n "${printing:-}" ]; then
+    seq -f 'line %06g of a long listing' 100000 | sed 's/$/\r/' >"$dir/long listing.txt"
+    long_name="Z:$(printf '%s' "$dir/long listing.txt" | tr / '\\')"
+    "$wine" "$dir/Scrivora.exe" "$long_name" >/dev/null 2>&1 &
+    pid=$!
+    wid=
+    for _ in $(seq 600); do
+        wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window for the long listing"
+    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    touch "$dir/before-long-print"
+    xdotool key --clearmodifiers ctrl+p
+    progress=
+    for _ in $(seq 300); do
+        progress=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | grep -vx "$wid" |
+            head -1) || true
+        [ -n "$progress" ] && break
+        sleep 0.1
+    done
+    [ -n "$progress" ] || fail "no progress window while printing"
+    xdotool windowactivate --sync "$progress" 2>/dev/null || true
+    xdotool key --clearmodifiers Escape
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | grep -qx "$progress" || break
+        sleep 0.1
+    done
+    ! xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | grep -qx "$progress" ||
+        fail "the progress window stayed after Esc"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended with the cancelled print"
+    sleep 3 # what CUPS would have made of a job by now
+    for pdf in $(find "$pdfs" -name '*.pdf' -newer "$dir/before-long-print" 2>/dev/null); do
+        t=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Title:[[:space:]]*//p') || true
+        [ "$t" != "$long_name" ] || fail "the cancelled job was printed: $pdf"
+    done
+    passed=$((passed + 1))
+    xdotool key --clearmodifiers alt+F4
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    pid=
+fi
 echo "$passed passed, 0 failed"
