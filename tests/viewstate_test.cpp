@@ -458,6 +458,11 @@ void ViewStateTest::caretBoxFollowsTheMode() {
     e.core.setOverwriteMode(true);
     QCOMPARE(e.view.caretBox(),
              (ViewState::Box{1 * kCellWidth, 1 * kCellHeight, kCellWidth, kCellHeight}));
+    // A shape asked for whatever the mode: a bar where a drop would go in, elsewhere too.
+    QCOMPARE(e.view.caretBox(2, false), (ViewState::Box{2 * kCellWidth, 0, 1, kCellHeight}));
+    e.core.setOverwriteMode(false);
+    QCOMPARE(e.view.caretBox(2, true),
+             (ViewState::Box{2 * kCellWidth, 0, kCellWidth, kCellHeight}));
     // Off screen: above the top, or scrolled out sideways.
     Editor tall(numberedLines(100), 10, 40);
     tall.view.scrollRows(20);

@@ -231,11 +231,11 @@ bool ViewState::cellOf(Position pos, Cell& cell) const {
     return true;
 }
 
-ViewState::Box ViewState::caretBox(Position pos) const {
+ViewState::Box ViewState::caretBox(Position pos, bool block) const {
     Cell cell;
     if (!cellOf(pos, cell))
         return {};
-    const int w = core_.overwriteMode() ? cellWidth_ : std::max(1, cellWidth_ / 8);
+    const int w = block ? cellWidth_ : std::max(1, cellWidth_ / 8);
     return {int(cell.column) * cellWidth_, cell.row * cellHeight_, w, cellHeight_};
 }
 

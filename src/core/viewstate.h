@@ -136,9 +136,11 @@ public:
     // The cell where `pos` is drawn (the cell right of its boundary); false when that is off
     // screen (a column just past the right edge still counts, for a caret at a line's end).
     bool cellOf(Position pos, Cell& cell) const;
-    // The caret's box at `pos`: a thin bar at the cell's left edge, or in overwrite mode the
-    // whole cell. Empty when it is off screen.
-    Box caretBox(Position pos) const;
+    // The caret's box at `pos`: a thin bar at the cell's left edge, or with `block` the whole
+    // cell. Empty when it is off screen. Without `block` given, the shape follows overwrite
+    // mode (a place where dragged text would go in is always a bar).
+    Box caretBox(Position pos, bool block) const;
+    Box caretBox(Position pos) const { return caretBox(pos, core_.overwriteMode()); }
     Box caretBox() const { return caretBox(core_.caret()); }
 
     // --- Keeping the caret in view
