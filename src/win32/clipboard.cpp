@@ -122,18 +122,28 @@ std::optional<std::string> Clipboard::pasteBytes(std::string_view lineBreak) con
     const bool hasRaw = IsClipboardFormatAvailable(raw) != FALSE;
     if (!hasRaw && !IsClipboardFormatAvailable(CF_UNICODETEXT))
         return std::nullopt;
+    // Data offered for later is made by its program when asked, and the asking waits for it
+    // without end. A program the system counts as hung (no message taken for seconds) is not
+    // asked: the paste finds nothing, as a paste finds nothing on X11 once its owner has let
+    // the wait run out. A program that hangs only once asked still holds the paste up.
+    const HWND holder = GetClipboardOwner();
+    if (holder && holder != owner_ && IsHungAppWindow(holder))
+        return std::nullopt;
     const OpenClipboardScope scope(owner_);
     if (!scope.open())
         return std::nullopt;
-    const HANDLE data = GetClipboardData(hasRaw ? raw : CF_UNICODETEXT);
-    if (!data)
+    return bytesOf(GetClipboardData(hasRaw ? raw : CF_UNICODETEXT), hasRaw, lineBreak);
+}
+
+std::optional<std::string> Clipboard::bytesOf(HGLOBAL block, bool raw, std::string_view lineBreak) {
+    if (!block)
         return std::nullopt;
-    const void* p = GlobalLock(data);
+    const void* p = GlobalLock(block);
     if (!p)
         return std::nullopt;
-    const std::size_t size = GlobalSize(data);
+    const std::size_t size = GlobalSize(block);
     std::optional<std::string> bytes;
-    if (hasRaw) {
+    if (raw) {
         // The block is as long as the bytes: that is how every program (and Wine's bridge to
         // the X11 clipboard) hands over a format of bytes without a length of its own.
         bytes.emplace(static_cast<const char*>(p), size);
@@ -145,7 +155,7 @@ std::optional<std::string> Clipboard::pasteBytes(std::string_view lineBreak) con
             ++n;
         bytes = glyphtext::fromText(std::u16string_view(text, n), lineBreak);
     }
-    GlobalUnlock(data);
+    GlobalUnlock(block);
     return bytes;
 }
 

@@ -35,8 +35,15 @@ public:
     bool handle(UINT message, WPARAM wParam);
 
     // The bytes a paste inserts: the raw bytes when the clipboard has them, else its text
-    // mapped to DOS bytes with `lineBreak` for every line break; nothing when it has neither.
+    // mapped to DOS bytes with `lineBreak` for every line break; nothing when it has neither,
+    // or when they are another program's that has stopped answering (asking it for data it
+    // offered for later would wait for it without end).
     std::optional<std::string> pasteBytes(std::string_view lineBreak) const;
+
+    // The bytes of a global block as a paste or a drop takes them: a block of the raw format
+    // whole, a CF_UNICODETEXT block's text up to its NUL mapped to DOS bytes with `lineBreak`
+    // for every line break. Nothing when the block cannot be read.
+    static std::optional<std::string> bytesOf(HGLOBAL block, bool raw, std::string_view lineBreak);
 
     // Whether the clipboard offers text, from its formats alone: no program's data is opened.
     static bool offersText();
