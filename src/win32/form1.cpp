@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "documentfile.h"
+#include "droptarget.h"
 #include "gotoline.h"
 #include "inputdialog.h"
 #include "messagetexts.h"
@@ -226,6 +227,8 @@ void TForm1::buildDesign() {
     Memo1 = std::make_unique<Memo>(hwnd_, kMemoId);
     Memo1->OnChange = [this] { MemoChange(); };
     Memo1->OnSelectionChange = [this] { MemoSelectionChange(); };
+    Memo1->OnDropFile = [this](const std::filesystem::path& name) { OpenFile(name); };
+    Memo1->OnDrop = [this](const std::function<void()>& drop) { return dispatch(drop); };
     RECT client{};
     GetClientRect(hwnd_, &client);
     MoveWindow(Memo1->handle(), 0, 0, client.right, client.bottom, FALSE);
@@ -289,11 +292,10 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DROPFILES: {
         const auto drop = reinterpret_cast<HDROP>(wParam);
-        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-        std::wstring name(length, L'\0');
-        DragQueryFileW(drop, 0, name.data(), length + 1);
+        const std::filesystem::path name = firstDroppedFile(drop);
         DragFinish(drop);
-        dispatch([&] { OpenFile(name); });
+        if (!name.empty())
+            dispatch([&] { OpenFile(name); });
         return 0;
     }
     // The clipboard, its poller and the menu states it decides.

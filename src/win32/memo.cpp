@@ -4,6 +4,7 @@
 // EditorCore's; which rows and columns are shown, the core's ViewState's.
 #include "memo.h"
 
+#include "droptarget.h"
 #include "fontsize.h"
 
 #include <algorithm>
@@ -18,7 +19,8 @@ constexpr wchar_t kClassName[] = L"ScrivoraMemo";
 constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT_PTR kDragTimer = 2;
 constexpr UINT_PTR kRefineTimer = 3;
-constexpr UINT kDragInterval = 50; // ms between the steps of a drag past an edge
+constexpr UINT kDragInterval = 50;       // ms between the steps of a drag past an edge
+constexpr UINT kTakeDrops = WM_USER + 1; // posted by the first paint
 
 bool down(int key) {
     return GetKeyState(key) < 0;
@@ -71,6 +73,7 @@ Memo::Memo(HWND parent, int id) {
     view_.setListener(this);
     view_.setCell(cell_.cx, cell_.cy);
     scrolled();
+    dropTarget_ = new DropTarget(*this);
 }
 
 Memo::~Memo() {
@@ -78,6 +81,8 @@ Memo::~Memo() {
     view_.setListener(nullptr);
     if (hwnd_)
         DestroyWindow(hwnd_);
+    stopDrops();
+    dropTarget_->Release();
     if (font_)
         DeleteObject(font_);
     if (glyphStrip_)
@@ -272,6 +277,39 @@ void Memo::horizontalBar(int action) {
 }
 
 // ----------------------------------------------------------------------------------------
+// Drops (droptarget.h): the registration loads OLE, which costs more than the first paint.
+
+IDropTarget* Memo::dropTarget() const {
+    return dropTarget_;
+}
+
+void Memo::takeDrops() {
+    if (!dropsRegistered_ && hwnd_)
+        dropsRegistered_ = registerDropTarget(hwnd_, dropTarget_);
+}
+
+void Memo::stopDrops() {
+    if (dropsRegistered_ && hwnd_)
+        revokeDropTarget(hwnd_);
+    dropsRegistered_ = false;
+    dropTarget_->detach();
+}
+
+// Drawn in paint(), on top of the text and the real caret.
+void Memo::showDropCaret(Position pos) {
+    if (pos == dropCaret_)
+        return;
+    for (const Position at : {dropCaret_, pos}) {
+        const ViewState::Box box = at >= 0 ? view_.caretBox(at, false) : ViewState::Box{};
+        if (!box.empty()) {
+            const RECT r{box.x, box.y, box.x + box.width, box.y + box.height};
+            InvalidateRect(hwnd_, &r, FALSE);
+        }
+    }
+    dropCaret_ = pos;
+}
+
+// ----------------------------------------------------------------------------------------
 // Word wrap
 
 void Memo::setWordWrap(bool on) {
@@ -421,8 +459,15 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(hwnd_, &ps);
         paint(dc, ps.rcPaint);
         EndPaint(hwnd_, &ps);
+        if (!dropsAsked_) {
+            dropsAsked_ = true;
+            PostMessageW(hwnd_, kTakeDrops, 0, 0);
+        }
         return 0;
     }
+    case kTakeDrops:
+        takeDrops();
+        return 0;
     case WM_PRINTCLIENT: {
         RECT client{};
         GetClientRect(hwnd_, &client);
@@ -573,6 +618,9 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         horizontalBar(LOWORD(wParam));
         return 0;
 
+    case WM_DESTROY:
+        stopDrops(); // while the window is still there to revoke
+        return 0;
     case WM_NCDESTROY: {
         const HWND hwnd = hwnd_;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

@@ -8,11 +8,15 @@
 #include "psffont.h"
 #include "viewstate.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <windows.h>
+
+class DropTarget;
+struct IDropTarget;
 
 class Memo final : private EditorCore::Listener, private ViewState::Listener {
 public:
@@ -36,6 +40,19 @@ public:
     // (the owner keeps its Edit menu from them).
     std::function<void()> OnChange;
     std::function<void()> OnSelectionChange;
+
+    // --- Drops from other programs (droptarget.h). The control takes them once it has been
+    // painted the first time, so nothing of them holds up the start; it stops as it goes.
+    IDropTarget* dropTarget() const;
+    bool takesDrops() const { return dropsRegistered_; }
+    // A file dropped on the editor: the owner opens it. Every drop's work runs through OnDrop
+    // when it is set (the window's dispatch, which shows an error in the error box).
+    std::function<void(const std::filesystem::path&)> OnDropFile;
+    std::function<bool(const std::function<void()>&)> OnDrop;
+    // Where dragged text would go in, shown as a caret of its own beside the real one; -1 for
+    // none.
+    Position dropCaret() const { return dropCaret_; }
+    void showDropCaret(Position pos);
 
     // The face's cell in pixels and the name of the face drawn with: "Dos Chars" when it is
     // installed, else the VGA console font beside the program (default8x16.psf.gz), drawn as
@@ -94,6 +111,8 @@ private:
     int trackPosition(int bar) const;
     void verticalBar(int action);
     void horizontalBar(int action);
+    void takeDrops();
+    void stopDrops();
 
     HWND hwnd_ = nullptr;
     EditorCore core_;
@@ -109,6 +128,11 @@ private:
     SCROLLINFO drawnVertical_{}, drawnHorizontal_{}; // as last drawn; cbSize 0 before that
     int pointSize_ = 10;
     int wheelRemainder_ = 0;
+
+    DropTarget* dropTarget_ = nullptr; // one reference of ours
+    bool dropsAsked_ = false;          // after the first paint
+    bool dropsRegistered_ = false;
+    Position dropCaret_ = -1;
 
     HFONT font_ = nullptr;
     std::unique_ptr<psffont::BitmapFont> vga_;

@@ -141,6 +141,14 @@ void Memo::paint(HDC dc, const RECT& dirty) {
         if (!layout.next(row))
             break;
     }
+    if (const ViewState::Box box =
+            dropCaret_ >= 0 ? view_.caretBox(dropCaret_, false) : ViewState::Box{};
+        !box.empty()) {
+        const RECT r{box.x, box.y, box.x + box.width, box.y + box.height};
+        const HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+        FillRect(dc, &r, text);
+        DeleteObject(text);
+    }
     if (caretShown()) {
         RECT r = caretRect();
         if (r.right > r.left) {
