@@ -125,9 +125,11 @@ std::optional<std::string> Clipboard::pasteBytes(std::string_view lineBreak) con
     // Data offered for later is made by its program when asked, and the asking waits for it
     // without end. A program the system counts as hung (no message taken for seconds) is not
     // asked: the paste finds nothing, as a paste finds nothing on X11 once its owner has let
-    // the wait run out. A program that hangs only once asked still holds the paste up.
+    // the wait run out. A program that hangs only once asked still holds the paste up. A window
+    // of this thread is answered by the asking itself, and cannot be hung while we run.
     const HWND holder = GetClipboardOwner();
-    if (holder && holder != owner_ && IsHungAppWindow(holder))
+    if (holder && GetWindowThreadProcessId(holder, nullptr) != GetCurrentThreadId() &&
+        IsHungAppWindow(holder))
         return std::nullopt;
     const OpenClipboardScope scope(owner_);
     if (!scope.open())
