@@ -212,6 +212,7 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* eff
     follow(point);
     Memo& memo = *memo_;
     const Position at = memo.dropCaret();
+    const Kind kind = kind_;
     DragLeave();
     // Through the owner, which shows what goes wrong; an error ends the drop without effect.
     const auto run = [&memo](const std::function<void()>& work) {
@@ -225,7 +226,7 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* eff
         }
     };
     bool done = false;
-    if (kindOf(data) == Kind::Files) {
+    if (kind == Kind::Files) {
         const Medium medium(data, CF_HDROP);
         const std::filesystem::path name = firstDroppedFile(static_cast<HDROP>(medium.block()));
         if (!name.empty() && memo.OnDropFile)

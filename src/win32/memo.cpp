@@ -19,8 +19,11 @@ constexpr wchar_t kClassName[] = L"ScrivoraMemo";
 constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT_PTR kDragTimer = 2;
 constexpr UINT_PTR kRefineTimer = 3;
-constexpr UINT kDragInterval = 50;       // ms between the steps of a drag past an edge
-constexpr UINT kTakeDrops = WM_USER + 1; // posted by the first paint
+constexpr UINT_PTR kDropsTimer = 4;
+constexpr UINT kDragInterval = 50; // ms between the steps of a drag past an edge
+// From the first paint to taking drops: OLE's loading and registration take tens of
+// milliseconds under Wine, which the window's first answers are not kept waiting for.
+constexpr UINT kDropsDelay = 250;
 
 bool down(int key) {
     return GetKeyState(key) < 0;
@@ -297,7 +300,7 @@ void Memo::stopDrops() {
 
 // Drawn in paint(), on top of the text and the real caret.
 void Memo::showDropCaret(Position pos) {
-    if (pos == dropCaret_)
+    if (pos == dropCaret_ || !hwnd_)
         return;
     for (const Position at : {dropCaret_, pos}) {
         const ViewState::Box box = at >= 0 ? view_.caretBox(at, false) : ViewState::Box{};
@@ -461,13 +464,10 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(hwnd_, &ps);
         if (!dropsAsked_) {
             dropsAsked_ = true;
-            PostMessageW(hwnd_, kTakeDrops, 0, 0);
+            SetTimer(hwnd_, kDropsTimer, kDropsDelay, nullptr);
         }
         return 0;
     }
-    case kTakeDrops:
-        takeDrops();
-        return 0;
     case WM_PRINTCLIENT: {
         RECT client{};
         GetClientRect(hwnd_, &client);
@@ -540,6 +540,9 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // follows.
             view_.scrollTowards(dragPoint_.x, dragPoint_.y);
             core_.dragTo(view_.positionAtPoint(dragPoint_.x, dragPoint_.y));
+        } else if (wParam == kDropsTimer) {
+            KillTimer(hwnd_, kDropsTimer);
+            takeDrops();
         } else if (wParam == kRefineTimer) {
             if (!view_.refine(std::chrono::milliseconds(2)))
                 KillTimer(hwnd_, kRefineTimer);

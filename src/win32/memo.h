@@ -41,8 +41,8 @@ public:
     std::function<void()> OnChange;
     std::function<void()> OnSelectionChange;
 
-    // --- Drops from other programs (droptarget.h). The control takes them once it has been
-    // painted the first time, so nothing of them holds up the start; it stops as it goes.
+    // --- Drops from other programs (droptarget.h). The control takes them a moment after its
+    // first paint, so nothing of them holds up the start; it stops as it goes.
     IDropTarget* dropTarget() const;
     bool takesDrops() const { return dropsRegistered_; }
     // A file dropped on the editor: the owner opens it. Every drop's work runs through OnDrop

@@ -346,8 +346,8 @@ TEST(aDragShowsWhatADropWouldDo) {
     }
 }
 
-// The editor takes drops once its window has been painted, not before, and stops taking them
-// as it goes: the system lets go of its drop target then.
+// The editor takes drops once its window has been painted (a moment later), not before, and
+// stops taking them as it goes: the system lets go of its drop target then.
 TEST(theEditorTakesDropsOnceShownAndStopsAsItGoes) {
     CHECK(SUCCEEDED(OleInitialize(nullptr)));
     auto form = std::make_unique<TForm1>(std::vector<std::wstring>{});
@@ -356,7 +356,10 @@ TEST(theEditorTakesDropsOnceShownAndStopsAsItGoes) {
     CHECK(!form->Memo1->takesDrops()); // never painted: hidden
     ShowWindow(form->handle(), SW_SHOWNORMAL);
     UpdateWindow(form->handle());
-    pumpAll();
+    for (int i = 0; i < 1000 && !form->Memo1->takesDrops(); ++i) {
+        pumpAll();
+        Sleep(10);
+    }
     CHECK(form->Memo1->takesDrops());
     IDropTarget* target = form->Memo1->dropTarget();
     CHECK_EQ(RegisterDragDrop(editor, target), DRAGDROP_E_ALREADYREGISTERED);
