@@ -4,29 +4,10 @@
 # Delete, a selection typed over, overwrite mode, Alt with the numeric pad, undo), and Ctrl+S
 # writes its bytes, compared byte for byte.
 # Usage: editor_endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
-set -euo pipefail
-exe=$1 wine=$2
-dir=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/endtoend_lib.sh" "$@"
 
 printf 'first line\r\nsecond\r\n' >"$dir/doc.txt"
-cp "$exe" "$dir/Scrivora.exe"
-"$wine" "$dir/Scrivora.exe" "Z:$(printf '%s' "$dir/doc.txt" | tr / '\\')" >/dev/null 2>&1 &
-pid=$!
-wid=
-for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+start_scrivora "$dir/doc.txt"
 sleep 0.5
 
 keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
@@ -57,7 +38,5 @@ cmp -s "$dir/expected" "$dir/doc.txt" || {
     od -c "$dir/doc.txt"
     fail "the saved file differs"
 }
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-pid=
+close_scrivora || true
 echo "1 passed, 0 failed"

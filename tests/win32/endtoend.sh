@@ -3,35 +3,13 @@
 # name, it saves the file with Ctrl+S byte for byte and closes on Alt+F4 without a question,
 # leaving its settings file beside it.
 # Usage: endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
-set -euo pipefail
-exe=$1 wine=$2
-dir=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/endtoend_lib.sh" "$@"
 
 # Every byte value, and the line breaks of three systems.
 for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$dir/expected"
 printf 'a\r\nb\nc\rd' >>"$dir/expected"
 cp "$dir/expected" "$dir/doc file.nfo"
-cp "$exe" "$dir/Scrivora.exe"
-
-windows_name="Z:$(printf '%s' "$dir/doc file.nfo" | tr / '\\')"
-"$wine" "$dir/Scrivora.exe" "$windows_name" >/dev/null 2>&1 &
-pid=$!
-# Polled: Wine makes and drops windows of its own meanwhile, which a waiting search trips on.
-wid=
-for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+start_scrivora "$dir/doc file.nfo"
 
 # Changed behind the program's back; Ctrl+S writes the document's bytes back.
 printf 'changed outside' >"$dir/doc file.nfo"
@@ -43,10 +21,7 @@ cmp "$dir/expected" "$dir/doc file.nfo" || fail "the saved file differs"
     fail "files left beside the document: $(ls "$dir")"
 
 # Closing asks nothing: the program ends by itself.
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on Alt+F4"
-pid=
+close_scrivora || fail "the program did not end on Alt+F4"
 # The window's place was written beside the program as it closed: one 12-byte record.
 [ "$(stat -c %s "$dir/Scrivora.cfg" 2>/dev/null)" = 12 ] || fail "no settings file after Exit"
 echo "1 passed, 0 failed"

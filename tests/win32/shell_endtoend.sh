@@ -4,32 +4,13 @@
 # clipboard over to X11), a print job reaching CUPS's default printer titled with the
 # document's path, and a long print cancelled in its progress window that leaves nothing.
 # Usage: shell_endtoend.sh SCRIVORA_EXE WINE_LOADER (DISPLAY and WINEPREFIX set by the caller)
-set -euo pipefail
-exe=$1 wine=$2
-dir=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/endtoend_lib.sh" "$@"
 passed=0
 
 # Glyphs of every kind, and the line breaks of three systems.
 printf '\001 caf\202 \315\315 \260\261\262\tA\r\nb\nc\rd' >"$dir/doc file.nfo"
-cp "$exe" "$dir/Scrivora.exe"
-windows_name="Z:$(printf '%s' "$dir/doc file.nfo" | tr / '\\')"
-"$wine" "$dir/Scrivora.exe" "$windows_name" >/dev/null 2>&1 &
-pid=$!
-wid=
-for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+document_name=$(windows_name "$dir/doc file.nfo")
+start_scrivora "$dir/doc file.nfo"
 sleep 0.5
 
 # Select All and Copy: another program reads the glyphs as UTF-8 text, each line break one LF.
@@ -58,39 +39,28 @@ if LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running' && lpstat -d 
     for _ in $(seq 600); do
         for pdf in $(find "$pdfs" -name '*.pdf' -newer "$dir/before-print" 2>/dev/null); do
             t=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Title:[[:space:]]*//p') || true
-            [ "$t" = "$windows_name" ] && title=$t
+            [ "$t" = "$document_name" ] && title=$t
         done
         [ -n "$title" ] && break
         sleep 0.1
     done
     new_jobs=$(comm -13 <(echo "$jobs_before") <(lpstat -W completed -o | awk '{print $1}' | sort))
     [ -n "$new_jobs" ] || fail "no print job completed in CUPS"
-    [ -n "$title" ] || fail "no printed PDF titled '$windows_name'"
+    [ -n "$title" ] || fail "no printed PDF titled '$document_name'"
     passed=$((passed + 1))
     printing=yes
 else
     echo "SKIP: no CUPS scheduler with the PDF printer as the default"
 fi
 
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-pid=
+close_scrivora || true
 
 # Cancel: a long print shows its progress window; Esc there withdraws the job, so no page of
 # it comes out of the printer, and the program goes on.
 if [ -n "${printing:-}" ]; then
     seq -f 'line %06g of a long listing' 100000 | sed 's/$/\r/' >"$dir/long listing.txt"
-    long_name="Z:$(printf '%s' "$dir/long listing.txt" | tr / '\\')"
-    "$wine" "$dir/Scrivora.exe" "$long_name" >/dev/null 2>&1 &
-    pid=$!
-    wid=
-    for _ in $(seq 600); do
-        wid=$(xdotool search --onlyvisible --name '^Scrivora$' 2>/dev/null | head -1) || true
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window for the long listing"
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+    long_name=$(windows_name "$dir/long listing.txt")
+    start_scrivora "$dir/long listing.txt"
     sleep 0.5
     touch "$dir/before-long-print"
     xdotool key --clearmodifiers ctrl+p
@@ -117,8 +87,6 @@ if [ -n "${printing:-}" ]; then
         [ "$t" != "$long_name" ] || fail "the cancelled job was printed: $pdf"
     done
     passed=$((passed + 1))
-    xdotool key --clearmodifiers alt+F4
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    pid=
+    close_scrivora || true
 fi
 echo "$passed passed, 0 failed"
