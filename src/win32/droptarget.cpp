@@ -1,7 +1,10 @@
 #include "droptarget.h"
 
 #include "clipboard.h"
+#include "glyphtext.h"
 #include "memo.h"
+
+#include <climits>
 
 namespace {
 
@@ -102,13 +105,32 @@ DropTarget::Kind DropTarget::kindOf(IDataObject* data) {
         return Kind::Bytes;
     if (offers(data, CF_UNICODETEXT))
         return Kind::Text;
+    if (offers(data, CF_TEXT))
+        return Kind::AnsiText;
     return Kind::Nothing;
 }
 
 std::optional<std::string> DropTarget::droppedBytes(IDataObject* data, std::string_view lineBreak) {
     const Kind kind = kindOf(data);
-    if (kind != Kind::Bytes && kind != Kind::Text)
+    if (!isText(kind))
         return std::nullopt;
+    if (kind == Kind::AnsiText) {
+        // Text in the system's ANSI code page, up to its NUL: as UTF-16 first.
+        const Medium medium(data, CF_TEXT);
+        const char* p =
+            medium.block() ? static_cast<const char*>(GlobalLock(medium.block())) : nullptr;
+        if (!p)
+            return std::nullopt;
+        const std::size_t size = GlobalSize(medium.block());
+        int n = 0;
+        while (std::size_t(n) < size && n < INT_MAX && p[n] != '\0')
+            ++n;
+        std::u16string text(std::size_t(MultiByteToWideChar(CP_ACP, 0, p, n, nullptr, 0)), u'\0');
+        MultiByteToWideChar(CP_ACP, 0, p, n, reinterpret_cast<wchar_t*>(text.data()),
+                            int(text.size()));
+        GlobalUnlock(medium.block());
+        return glyphtext::fromText(text, lineBreak);
+    }
     const bool raw = kind == Kind::Bytes;
     const Medium medium(data, CLIPFORMAT(raw ? Clipboard::rawFormat() : CF_UNICODETEXT));
     return Clipboard::bytesOf(medium.block(), raw, lineBreak);
@@ -167,7 +189,7 @@ DWORD DropTarget::effectFor(DWORD keys, DWORD allowed) const {
 void DropTarget::follow(POINTL point) {
     if (!memo_)
         return;
-    if (kind_ != Kind::Bytes && kind_ != Kind::Text) {
+    if (!isText(kind_)) {
         memo_->showDropCaret(-1);
         return;
     }

@@ -1,9 +1,10 @@
 // What the editor takes when another program drops something on it (OLE drag and drop).
 // Text goes in at the cell it is dropped on, as one edit Undo takes back: the bytes of this
 // program's registered format when the data has them, else its CF_UNICODETEXT mapped to DOS
-// bytes as a paste maps it. While text is dragged over the editor a caret shows where it
-// would go. Files are no text: the first one's name goes to the editor's owner, which opens
-// it, as it opens a file dropped anywhere else on its window (WM_DROPFILES).
+// bytes as a paste maps it (or CF_TEXT, from a program that offers only that). While text is
+// dragged over the editor a caret shows where it would go. Files are no text: the first one's name
+// goes to the editor's owner, which opens it, as it opens a file dropped anywhere else on its
+// window (WM_DROPFILES).
 #pragma once
 
 #include <filesystem>
@@ -41,7 +42,8 @@ public:
                                    DWORD* effect) override;
 
     // What a data object holds for the editor, looked at from its formats alone.
-    enum class Kind { Nothing, Files, Bytes, Text };
+    enum class Kind { Nothing, Files, Bytes, Text, AnsiText };
+    static bool isText(Kind kind) { return kind != Kind::Nothing && kind != Kind::Files; }
     static Kind kindOf(IDataObject* data);
     // The bytes a drop of `data` inserts (`lineBreak` for each line break of a text); nothing
     // when it has no text.

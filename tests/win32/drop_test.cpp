@@ -173,8 +173,9 @@ TEST(dropsGoInWhereTheyAreDropped) {
         std::vector<std::wstring> files;
         int row, column; // where it is dropped
         std::string expected;
-        Position caret;      // after the drop
-        bool opened = false; // the dropped file is the document now
+        Position caret;        // after the drop
+        bool opened = false;   // the dropped file is the document now
+        std::string ansi = {}; // CF_TEXT, from a program that offers nothing else
     };
     const Row rows[] = {
         {"text into a CR LF document",
@@ -219,6 +220,7 @@ TEST(dropsGoInWhereTheyAreDropped) {
                      7),
          6},
         {"the bytes alone", "", {}, std::string("\x7f\xb0\xdb"), {}, 0, 0, "\x7f\xb0\xdb", 3},
+        {"ANSI text alone", "ab\ncd", {}, {}, {}, 0, 1, "aA-z\nb\ncd", 5, false, "A-z\r\n"},
         {"files with their names as text: the first opened",
          "kept",
          L"C:\\a.txt",
@@ -242,6 +244,8 @@ TEST(dropsGoInWhereTheyAreDropped) {
             data.add(rawFormat(), *r.raw);
         if (r.text)
             data.addText(*r.text);
+        if (!r.ansi.empty())
+            data.add(CF_TEXT, r.ansi + '\0');
         if (!r.files.empty())
             data.addFiles(r.files);
         data.add(CLIPFORMAT(RegisterClipboardFormatW(L"Other Program Picture")), "pict");
@@ -253,7 +257,7 @@ TEST(dropsGoInWhereTheyAreDropped) {
         CHECK(target->DragOver(MK_LBUTTON, at, &effect) == S_OK);
         effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
         CHECK(target->Drop(&data, 0, at, &effect) == S_OK);
-        const bool takes = r.text || r.raw || !r.files.empty();
+        const bool takes = r.text || r.raw || !r.files.empty() || !r.ansi.empty();
         CHECK_EQ(effect, DWORD(takes ? DROPEFFECT_COPY : DROPEFFECT_NONE));
         CHECK_EQ(bytesOf(memo.document()), r.expected);
         CHECK_EQ(memo.dropCaret(), Position(-1));
