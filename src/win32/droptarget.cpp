@@ -185,6 +185,13 @@ DWORD DropTarget::effectFor(DWORD keys, DWORD allowed) const {
     return allowed & DROPEFFECT_MOVE;
 }
 
+// Nothing is taken while a modal dialog has disabled the window, as keys and clicks are not.
+DropTarget::Kind DropTarget::takenKind(IDataObject* data) const {
+    if (!memo_ || !IsWindowEnabled(GetAncestor(memo_->handle(), GA_ROOT)))
+        return Kind::Nothing;
+    return kindOf(data);
+}
+
 // The caret where the text would go, for text only.
 void DropTarget::follow(POINTL point) {
     if (!memo_)
@@ -201,7 +208,7 @@ void DropTarget::follow(POINTL point) {
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
     if (!effect)
         return E_INVALIDARG;
-    kind_ = memo_ ? kindOf(data) : Kind::Nothing;
+    kind_ = takenKind(data);
     *effect = effectFor(keys, *effect);
     follow(point);
     return S_OK;
@@ -225,7 +232,7 @@ HRESULT DropTarget::DragLeave() {
 HRESULT DropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
     if (!effect)
         return E_INVALIDARG;
-    kind_ = memo_ ? kindOf(data) : Kind::Nothing;
+    kind_ = takenKind(data);
     *effect = effectFor(keys, *effect);
     if (*effect == DROPEFFECT_NONE) {
         DragLeave();

@@ -52,6 +52,7 @@ public:
 private:
     ~DropTarget() = default;
     DWORD effectFor(DWORD keys, DWORD allowed) const;
+    Kind takenKind(IDataObject* data) const;
     void follow(POINTL point);
 
     Memo* memo_;

@@ -249,6 +249,7 @@ TEST(aDragShowsWhatADropWouldDo) {
         const char* name;
         Data data;
         DWORD keys, allowed, effect;
+        bool disabled = false; // the window, as a modal dialog leaves it
     };
     const Row rows[] = {
         {"text: a copy", Text, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
@@ -263,6 +264,10 @@ TEST(aDragShowsWhatADropWouldDo) {
         {"files that may only move: refused", Files, MK_LBUTTON, DROPEFFECT_MOVE, DROPEFFECT_NONE},
         {"nothing to take: refused", Nothing, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE,
          DROPEFFECT_NONE},
+        {"text while a modal dialog is up: refused", Text, MK_LBUTTON,
+         DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_NONE, true},
+        {"files while a modal dialog is up: refused", Files, MK_LBUTTON, DROPEFFECT_COPY,
+         DROPEFFECT_NONE, true},
     };
     for (const Row& r : rows) {
         std::printf("         %s\n", r.name);
@@ -277,7 +282,8 @@ TEST(aDragShowsWhatADropWouldDo) {
             data.add(rawFormat(), "\x01\x02");
         if (r.data == Files)
             data.addFiles({L"C:\\file.txt"});
-        const bool text = r.data == Text || r.data == Bytes;
+        EnableWindow(form.handle(), !r.disabled);
+        const bool text = (r.data == Text || r.data == Bytes) && !r.disabled;
 
         // Past the end of the first line, where its cells are blank: the drop caret is the only
         // thing drawn there.
@@ -315,6 +321,12 @@ TEST(aDragShowsWhatADropWouldDo) {
         CHECK_EQ(memo.core().caret(), Position(1));
         CHECK(target->DragLeave() == S_OK);
         CHECK_EQ(memo.dropCaret(), Position(-1));
+        // Refused all the way: a drop there does nothing either.
+        if (r.effect == DROPEFFECT_NONE) {
+            effect = r.allowed;
+            CHECK(target->Drop(&data, r.keys, cellPoint(memo, 1, 3), &effect) == S_OK);
+            CHECK_EQ(effect, DWORD(DROPEFFECT_NONE));
+        }
         CHECK_EQ(bytesOf(memo.document()), std::string("ab\r\nlonger line\r\n"));
     }
 }
