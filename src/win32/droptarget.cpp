@@ -141,7 +141,7 @@ std::optional<std::string> DropTarget::droppedBytes(IDataObject* data, std::stri
 
 void DropTarget::detach() {
     if (memo_)
-        memo_->showDropCaret(-1);
+        memo_->dragEnded();
     memo_ = nullptr;
     kind_ = Kind::Nothing;
 }
@@ -197,12 +197,12 @@ void DropTarget::follow(POINTL point) {
     if (!memo_)
         return;
     if (!isText(kind_)) {
-        memo_->showDropCaret(-1);
+        memo_->dragEnded();
         return;
     }
     POINT p{point.x, point.y};
     ScreenToClient(memo_->handle(), &p);
-    memo_->showDropCaret(memo_->view().positionAtPoint(p.x, p.y));
+    memo_->dragOver(p);
 }
 
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
@@ -225,7 +225,7 @@ HRESULT DropTarget::DragOver(DWORD keys, POINTL point, DWORD* effect) {
 HRESULT DropTarget::DragLeave() {
     kind_ = Kind::Nothing;
     if (memo_)
-        memo_->showDropCaret(-1);
+        memo_->dragEnded();
     return S_OK;
 }
 

@@ -20,6 +20,7 @@ constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT_PTR kDragTimer = 2;
 constexpr UINT_PTR kRefineTimer = 3;
 constexpr UINT_PTR kDropsTimer = 4;
+constexpr UINT_PTR kDropScrollTimer = 5;
 constexpr UINT kDragInterval = 50; // ms between the steps of a drag past an edge
 // From the first paint to taking drops: OLE's loading and registration take tens of
 // milliseconds under Wine, which the window's first answers are not kept waiting for.
@@ -298,6 +299,44 @@ void Memo::stopDrops() {
     dropTarget_->detach();
 }
 
+// The scrolling runs on a timer of its own: how often the system reports the pointer varies.
+void Memo::dragOver(POINT client) {
+    dropPoint_ = client;
+    showDropCaret(view_.positionAtPoint(client.x, client.y));
+    POINT past{};
+    const bool edge = dropEdge(past);
+    if (edge != dropScrolling_ && hwnd_) {
+        dropScrolling_ = edge;
+        if (edge)
+            SetTimer(hwnd_, kDropScrollTimer, kDragInterval, nullptr);
+        else
+            KillTimer(hwnd_, kDropScrollTimer);
+    }
+}
+
+void Memo::dragEnded() {
+    if (hwnd_ && dropScrolling_)
+        KillTimer(hwnd_, kDropScrollTimer);
+    dropScrolling_ = false;
+    showDropCaret(-1);
+}
+
+// The drag's pointer, when it is within a cell of an edge, as a point just past that edge
+// (`past`); false when it is at none. Sideways only with wrap off.
+bool Memo::dropEdge(POINT& past) const {
+    const int width = view_.width(), height = view_.height();
+    past = dropPoint_;
+    if (dropPoint_.y < cell_.cy)
+        past.y = -1;
+    else if (dropPoint_.y >= height - cell_.cy)
+        past.y = height;
+    if (!view_.wrap() && dropPoint_.x < cell_.cx)
+        past.x = -1;
+    else if (!view_.wrap() && dropPoint_.x >= width - cell_.cx)
+        past.x = width;
+    return past.x != dropPoint_.x || past.y != dropPoint_.y;
+}
+
 // Drawn in paint(), on top of the text and the real caret.
 void Memo::showDropCaret(Position pos) {
     if (pos == dropCaret_ || !hwnd_)
@@ -540,6 +579,15 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // follows.
             view_.scrollTowards(dragPoint_.x, dragPoint_.y);
             core_.dragTo(view_.positionAtPoint(dragPoint_.x, dragPoint_.y));
+        } else if (wParam == kDropScrollTimer) {
+            POINT past{};
+            if (dropCaret_ >= 0 && dropEdge(past)) {
+                view_.scrollTowards(past.x, past.y);
+                showDropCaret(view_.positionAtPoint(dropPoint_.x, dropPoint_.y));
+            } else {
+                KillTimer(hwnd_, kDropScrollTimer);
+                dropScrolling_ = false;
+            }
         } else if (wParam == kDropsTimer) {
             KillTimer(hwnd_, kDropsTimer);
             takeDrops();

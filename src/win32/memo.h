@@ -49,10 +49,14 @@ public:
     // when it is set (the window's dispatch, which shows an error in the error box).
     std::function<void(const std::filesystem::path&)> OnDropFile;
     std::function<bool(const std::function<void()>&)> OnDrop;
-    // Where dragged text would go in, shown as a caret of its own beside the real one; -1 for
-    // none.
+    // Text dragged over the control at `client` (client pixels): a caret of its own, beside
+    // the real one, shows where it would go in. Held within a cell of an edge, the pointer
+    // scrolls the view that way a step at a time (the pointer of a drag cannot leave the
+    // window to do so), the caret following. dragEnded() hides the caret and stops.
+    void dragOver(POINT client);
+    void dragEnded();
+    // Where dragged text would go in now; -1 for none.
     Position dropCaret() const { return dropCaret_; }
-    void showDropCaret(Position pos);
 
     // The face's cell in pixels and the name of the face drawn with: "Dos Chars" when it is
     // installed, else the VGA console font beside the program (default8x16.psf.gz), drawn as
@@ -113,6 +117,8 @@ private:
     void horizontalBar(int action);
     void takeDrops();
     void stopDrops();
+    void showDropCaret(Position pos);
+    bool dropEdge(POINT& past) const;
 
     HWND hwnd_ = nullptr;
     EditorCore core_;
@@ -133,6 +139,8 @@ private:
     bool dropsAsked_ = false;          // after the first paint
     bool dropsRegistered_ = false;
     Position dropCaret_ = -1;
+    POINT dropPoint_{};
+    bool dropScrolling_ = false;
 
     HFONT font_ = nullptr;
     std::unique_ptr<psffont::BitmapFont> vga_;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shlobj.h>
@@ -328,6 +329,71 @@ TEST(aDragShowsWhatADropWouldDo) {
             CHECK_EQ(effect, DWORD(DROPEFFECT_NONE));
         }
         CHECK_EQ(bytesOf(memo.document()), std::string("ab\r\nlonger line\r\n"));
+    }
+}
+
+// Text held over the editor within a cell of an edge scrolls the view that way, a step at a
+// time, the drop caret following; anywhere else, or once the drag has left, nothing scrolls.
+TEST(aDragHeldAtAnEdgeScrollsTheView) {
+    struct Row {
+        const char* name;
+        double x, y;       // in the client area, 0 to 1 of its width and height
+        int rows, columns; // the way the view goes: -1, 0, 1
+    };
+    const Row rows[] = {
+        {"the bottom edge", 0.5, 0.995, 1, 0}, {"the top edge", 0.5, 0.005, -1, 0},
+        {"the right edge", 0.995, 0.5, 0, 1},  {"the left edge", 0.005, 0.5, 0, -1},
+        {"the middle", 0.5, 0.5, 0, 0},
+    };
+    std::string bytes;
+    Position middle = 0; // of line 150, 200 columns in
+    for (int i = 0; i < 300; ++i) {
+        if (i == 150)
+            middle = Position(bytes.size()) + 200;
+        bytes += "line " + std::to_string(i) + std::string(400, '.') + "\r\n";
+    }
+    const auto sign = [](long long d) { return d > 0 ? 1 : d < 0 ? -1 : 0; };
+    // Runs the messages until `changed` or, with `expected` false, for a moment.
+    const auto pumpUntil = [](const std::function<bool()>& changed, bool expected) {
+        for (int i = 0; i < (expected ? 500 : 30) && !changed(); ++i) {
+            pumpAll();
+            Sleep(10);
+        }
+    };
+    for (const Row& r : rows) {
+        std::printf("         %s\n", r.name);
+        TForm1 form({});
+        Memo& memo = *form.Memo1;
+        memo.setWordWrap(false);
+        memo.setDocument(documentOf(bytes));
+        // The middle of the document, both ways: the caret there, brought into view.
+        memo.core().setSelection(middle, middle);
+        const ViewState& view = memo.view();
+        const Position top = view.top();
+        const Column first = view.firstColumn();
+        CHECK(top > 0 && first > 0);
+        POINT client{LONG(r.x * view.width()), LONG(r.y * view.height())};
+        POINT screen = client;
+        ClientToScreen(memo.handle(), &screen);
+
+        DataObject data;
+        data.addText(L"dragged");
+        IDropTarget* target = memo.dropTarget();
+        DWORD effect = DROPEFFECT_COPY;
+        CHECK(target->DragEnter(&data, MK_LBUTTON, {screen.x, screen.y}, &effect) == S_OK);
+        const auto moved = [&] { return view.top() != top || view.firstColumn() != first; };
+        pumpUntil(moved, r.rows || r.columns);
+        CHECK_EQ(sign(view.top() - top), r.rows);
+        CHECK_EQ(sign(view.firstColumn() - first), r.columns);
+        CHECK_EQ(memo.dropCaret(), view.positionAtPoint(client.x, client.y));
+
+        CHECK(target->DragLeave() == S_OK);
+        const Position topAfter = view.top();
+        const Column firstAfter = view.firstColumn();
+        pumpUntil([&] { return view.top() != topAfter || view.firstColumn() != firstAfter; },
+                  false);
+        CHECK_EQ(view.top(), topAfter);
+        CHECK_EQ(view.firstColumn(), firstAfter);
     }
 }
 
