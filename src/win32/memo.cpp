@@ -1,7 +1,8 @@
 // Memo's window and input: its creation, what the core reports, the view and the scroll bars,
-// word wrap, the caret's blink, the keys (Alt with the numeric pad too), the mouse and the
-// messages. The face and the painting are in memopaint.cpp. What a key or a click does is
-// EditorCore's; which rows and columns are shown, the core's ViewState's.
+// word wrap, the caret's blink, the keys (Alt with the numeric pad too), the mouse, text
+// dragged over it from other programs (its own caret and scrolling; droptarget.cpp takes the
+// drop) and the messages. The face and the painting are in memopaint.cpp. What a key or a
+// click does is EditorCore's; which rows and columns are shown, the core's ViewState's.
 #include "memo.h"
 
 #include "droptarget.h"
