@@ -14,10 +14,12 @@ unsigned char fold(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
 }
 
+#ifdef __SSE2__
 bool isLetter(unsigned char c) {
     const unsigned char f = fold(c);
     return f >= 'a' && f <= 'z';
 }
+#endif
 
 bool equalNoCase(const char* bytes, std::string_view needle) {
     for (std::size_t i = 0; i < needle.size(); ++i)
@@ -41,13 +43,13 @@ const char* find(const char* h, std::size_t n, std::string_view needle, bool mat
     const std::size_t m = needle.size();
     if (m > n)
         return nullptr;
+    const std::size_t starts = n - m + 1;
+    std::size_t i = 0;
+#ifdef __SSE2__
     const auto first = static_cast<unsigned char>(needle.front());
     const auto last = static_cast<unsigned char>(needle.back());
     const unsigned char firstOr = !matchCase && isLetter(first) ? 0x20 : 0;
     const unsigned char lastOr = !matchCase && isLetter(last) ? 0x20 : 0;
-    const std::size_t starts = n - m + 1;
-    std::size_t i = 0;
-#ifdef __SSE2__
     const __m128i firstOrs = _mm_set1_epi8(char(firstOr));
     const __m128i lastOrs = _mm_set1_epi8(char(lastOr));
     const __m128i firstWant = _mm_set1_epi8(char(firstOr ? fold(first) : first));
