@@ -1,5 +1,7 @@
 // Reads a file's first bytes into a buffer on a thread of its own, so that reading one block
-// overlaps the scan of the block before it. It stops at the end of the buffer, at the end of
+// overlaps the scan of the block before it; a file of one block, with nothing to overlap, is
+// read at once without a thread (starting one costs more than reading a small file, the more
+// so under Wine). It stops at the end of the buffer, at the end of
 // the file, at an error, or when it is destroyed. The system's read call is given as `read`:
 // it fills at most `size` bytes at `into` and returns how many, 0 at the end, -1 on an error.
 #pragma once
@@ -18,14 +20,19 @@ public:
     using ReadCall = std::function<long long(char* into, std::size_t size)>;
     static constexpr Position kBlock = Position(2) << 20; // stays in the cache until scanned
 
-    ReadAhead(ReadCall read, char* into, Position size)
-        : read_(std::move(read)), thread_([=, this] { run(into, size); }) {}
+    ReadAhead(ReadCall read, char* into, Position size) : read_(std::move(read)) {
+        if (size <= kBlock)
+            run(into, size);
+        else
+            thread_ = std::thread([=, this] { run(into, size); });
+    }
     ~ReadAhead() {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,5 +83,5 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool stop_ = false;
-    std::thread thread_; // last: it starts once the fields above are there
+    std::thread thread_; // started once the fields above are there
 };
