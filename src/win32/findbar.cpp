@@ -45,7 +45,12 @@ int padDigit(WPARAM key, LPARAM flags) {
 } // namespace
 
 FindBar::FindBar(HWND parent, HWND editor, EditorCore& core, Guard guard)
-    : parent_(parent), editor_(editor), core_(core), guard_(std::move(guard)) {
+    : parent_(parent), editor_(editor), core_(core), guard_(std::move(guard)) {}
+
+// The bar's windows, made when first needed: the window's start does without them.
+void FindBar::make() {
+    if (hwnd_)
+        return;
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXW wc{};
@@ -59,7 +64,7 @@ FindBar::FindBar(HWND parent, HWND editor, EditorCore& core, Guard guard)
         registered = true;
     }
     hwnd_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, kHeight,
-                            parent, nullptr, GetModuleHandleW(nullptr), this);
+                            parent_, nullptr, GetModuleHandleW(nullptr), this);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     field_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
@@ -87,7 +92,8 @@ FindBar::~FindBar() {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
-    DeleteObject(notFoundBrush_);
+    if (notFoundBrush_)
+        DeleteObject(notFoundBrush_);
 }
 
 int FindBar::place(int width, int height) {
@@ -106,6 +112,7 @@ void FindBar::relayout() {
 
 // The parent lays its children out again with the bar shown or hidden.
 void FindBar::open() {
+    make();
     if (!visible()) {
         ShowWindow(hwnd_, SW_SHOWNA);
         RECT r{};
@@ -137,6 +144,8 @@ void FindBar::dismiss() {
 
 std::wstring FindBar::status() const {
     wchar_t text[128] = {};
+    if (!status_)
+        return {};
     GetWindowTextW(status_, text, 128);
     return text;
 }
@@ -144,6 +153,7 @@ std::wstring FindBar::status() const {
 // Starts a search for the field's bytes from the selection: forwards from its end, backwards
 // from its start.
 void FindBar::find(Search::Direction direction) {
+    make();
     stop();
     const int length = GetWindowTextLengthW(field_);
     if (length == 0) {

@@ -37,13 +37,23 @@ public:
     void dismiss();
 
     // Shown (in a window that may itself be hidden).
-    bool visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool visible() const { return hwnd_ && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
     bool searching() const { return search_.has_value(); }
     // The last search found nothing; the field is marked until its text or the search changes.
     bool notFound() const { return notFound_; }
-    HWND handle() const { return hwnd_; }
-    HWND field() const { return field_; }
-    HWND matchCaseBox() const { return matchCase_; }
+    // The bar's windows, made on the first call that needs them (here, open or a search).
+    HWND handle() {
+        make();
+        return hwnd_;
+    }
+    HWND field() {
+        make();
+        return field_;
+    }
+    HWND matchCaseBox() {
+        make();
+        return matchCase_;
+    }
     std::wstring status() const;
 
     // The bar's height when shown; it lies along the bottom of the parent's client area of
@@ -51,6 +61,7 @@ public:
     int place(int width, int height);
 
 private:
+    void make();
     static LRESULT CALLBACK barProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK fieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT fieldMessage(UINT message, WPARAM wParam, LPARAM lParam);
