@@ -1,10 +1,17 @@
 // The Windows program's figures, under Wine or on Windows, each against a baseline measured in
 // the same run:
-//  - win32_startup_ms: Scrivora.exe from CreateProcess until its first frame is painted (its
+//  - Start-up: the time from CreateProcess until the program's first frame is painted (its
 //    window shown, it and its child windows with nothing left to paint) and its message loop
-//    answers, against the bare window with the same menu bar, timed to the same point
-//    (win32_bare_startup_ms); the ratio is win32_startup_vs_bare_ratio (goal <= 1.1), that of
-//    the fastest starts win32_startup_vs_bare_best_ratio.
+//    answers, for Scrivora.exe opening a small document (the console font beside it and a
+//    settings file that an earlier run wrote, as a user has them) and for a bare window with
+//    the same menu bar and icon, which loads only what any window loads. Both are started in
+//    turns, each first as often, after two starts of each that are not counted (the first
+//    starts load Wine's own parts and warm the caches). win32_startup_ms and
+//    win32_bare_startup_ms are the medians; win32_startup_vs_bare_ratio (goal <= 1.1) is the
+//    ratio of the medians, win32_startup_vs_bare_pair_ratio the median of the ratios of the
+//    starts made one after the other, which a busy machine disturbs less, and
+//    win32_startup_vs_bare_best_ratio that of the fastest starts. win32_startup_extra_dlls
+//    lists the DLLs Scrivora.exe has loaded at its first frame that the bare window has not.
 //  - win32_load_ms: loading a generated file of SIZE_MIB MiB into a document, against reading
 //    it whole with plain ReadFile calls into a new buffer (win32_readfile_ms);
 //    win32_load_vs_readfile_ratio (goal <= 1.3). Both read from a warm cache into memory they
@@ -16,11 +23,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <windows.h>
+
+#include <psapi.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -56,9 +68,37 @@ bool painted(HWND hwnd) {
     return all;
 }
 
-// Starts `exe` with `argument`, waits until its first frame is painted and its message loop
-// answers, and ends it; the milliseconds until then, -1 when that never came.
-double startOnce(const std::wstring& exe, const std::wstring& argument) {
+// The lower-case names of the DLLs `process` has loaded.
+std::set<std::wstring> loadedDlls(HANDLE process) {
+    std::vector<HMODULE> modules(1024);
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules.data(), DWORD(modules.size() * sizeof(HMODULE)),
+                            &bytes))
+        return {};
+    modules.resize(std::min<std::size_t>(modules.size(), bytes / sizeof(HMODULE)));
+    std::set<std::wstring> names;
+    for (const HMODULE m : modules) {
+        if (m == modules.front())
+            continue; // the program itself
+        wchar_t name[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process, m, name, MAX_PATH)) {
+            std::wstring n = name;
+            for (wchar_t& c : n)
+                c = wchar_t(std::towlower(c));
+            names.insert(n);
+        }
+    }
+    return names;
+}
+
+struct Start {
+    double ms = -1;              // until the first frame was painted; -1 when it never was
+    std::set<std::wstring> dlls; // loaded by then
+};
+
+// Starts `exe` with `argument` and waits until its first frame is painted and its message loop
+// answers; then closes its window as a user would (`close`) or ends it.
+Start startOnce(const std::wstring& exe, const std::wstring& argument, bool close = false) {
     std::wstring command = L"\"" + exe + L"\" " + argument;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -66,7 +106,7 @@ double startOnce(const std::wstring& exe, const std::wstring& argument) {
     const auto start = Clock::now();
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi))
-        return -1;
+        return {};
     // Its shown top-level window, looked for every millisecond or so; then its frame, which
     // may take a few more.
     struct Found {
@@ -95,12 +135,62 @@ double startOnce(const std::wstring& exe, const std::wstring& argument) {
     DWORD_PTR ignored = 0;
     if (done)
         done = SendMessageTimeoutW(found.hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &ignored) != 0;
-    const double ms = done ? msSince(start) : -1;
-    TerminateProcess(pi.hProcess, 0);
+    Start result;
+    if (done) {
+        result.ms = msSince(start);
+        result.dlls = loadedDlls(pi.hProcess);
+    }
+    if (!(done && close && PostMessageW(found.hwnd, WM_CLOSE, 0, 0) &&
+          WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0))
+        TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return ms;
+    return result;
+}
+
+// The steps of one start of a profiling build (bench/win32/startupprofile.cpp), each added
+// to its name's times in `steps`, which keeps the names in the order taken.
+using Steps = std::vector<std::pair<std::string, std::vector<double>>>;
+bool profileOnce(const std::wstring& exe, const std::wstring& argument, Steps& steps) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + exe + L"\" " + argument;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    const bool started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (started && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(readEnd);
+    if (!started)
+        return false;
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, space);
+        auto found = std::ranges::find(steps, name, [](const auto& step) { return step.first; });
+        if (found == steps.end())
+            found = steps.insert(steps.end(), {name, {}});
+        found->second.push_back(std::atof(line.c_str() + space + 1));
+    }
+    return true;
 }
 
 double readFileMs(const fs::path& path, std::size_t size) {
@@ -140,28 +230,65 @@ int wmain(int argc, wchar_t** argv) {
             std::fprintf(f, "Line %d of a small document, as typed.\r\n", i);
         std::fclose(f);
     }
-    startOnce(bare, L""); // the first start of any program loads Wine's own parts
-    std::vector<double> scrivoraMs, bareMs;
     const std::wstring argument = L"\"" + small.wstring() + L"\"";
-    for (int i = 0; i < 20; ++i) { // in turns, each first as often
+    // Not counted: the first starts, and Scrivora's first closed as a user closes it, which
+    // writes its settings file.
+    startOnce(bare, argument);
+    startOnce(scrivora, argument, true);
+    startOnce(bare, argument);
+    startOnce(scrivora, argument);
+    constexpr int kPairs = 40;
+    std::vector<double> scrivoraMs, bareMs, pairRatios;
+    std::set<std::wstring> scrivoraDlls, bareDlls;
+    for (int i = 0; i < kPairs; ++i) { // in turns, each first as often
+        Start s, b;
         if (i % 2) {
-            bareMs.push_back(startOnce(bare, argument));
-            scrivoraMs.push_back(startOnce(scrivora, argument));
+            b = startOnce(bare, argument);
+            s = startOnce(scrivora, argument);
         } else {
-            scrivoraMs.push_back(startOnce(scrivora, argument));
-            bareMs.push_back(startOnce(bare, argument));
+            s = startOnce(scrivora, argument);
+            b = startOnce(bare, argument);
         }
-    }
-    if (std::ranges::count(scrivoraMs, -1.0) || std::ranges::count(bareMs, -1.0)) {
-        std::fprintf(stderr, "a window was not painted within a minute\n");
-        return 1;
+        if (s.ms < 0 || b.ms < 0) {
+            std::fprintf(stderr, "a window was not painted within a minute\n");
+            return 1;
+        }
+        scrivoraMs.push_back(s.ms);
+        bareMs.push_back(b.ms);
+        pairRatios.push_back(s.ms / b.ms);
+        scrivoraDlls.insert(s.dlls.begin(), s.dlls.end());
+        bareDlls.insert(b.dlls.begin(), b.dlls.end());
     }
     const double s = median(scrivoraMs), b = median(bareMs);
     std::printf("win32_startup_ms: %.1f\nwin32_bare_startup_ms: %.1f\n", s, b);
     std::printf("win32_startup_vs_bare_ratio: %.3f\n", s / b);
+    std::printf("win32_startup_vs_bare_pair_ratio: %.3f\n", median(pairRatios));
     // The fastest start of each: on a busy machine the medians take in other programs' work.
     std::printf("win32_startup_vs_bare_best_ratio: %.3f\n",
                 std::ranges::min(scrivoraMs) / std::ranges::min(bareMs));
+    std::string extra;
+    for (const std::wstring& dll : scrivoraDlls)
+        if (!bareDlls.count(dll))
+            extra += (extra.empty() ? "" : " ") + std::string(dll.begin(), dll.end());
+    std::printf("win32_startup_extra_dlls: %s\n", extra.empty() ? "none" : extra.c_str());
+    // The steps of both starts, from their profiling builds beside Scrivora.exe, started in
+    // turns as above (the medians of a few starts each).
+    const fs::path programs = fs::path(scrivora).parent_path();
+    const std::wstring scrivoraProfile = (programs / L"scrivora_startupprofile.exe").wstring();
+    const std::wstring bareProfile = (programs / L"scrivora_bareprofile.exe").wstring();
+    if (fs::exists(scrivoraProfile) && fs::exists(bareProfile)) {
+        Steps scrivoraSteps, bareSteps;
+        for (int i = 0; i < 16; ++i) {
+            profileOnce(i % 2 ? bareProfile : scrivoraProfile, argument,
+                        i % 2 ? bareSteps : scrivoraSteps);
+            profileOnce(i % 2 ? scrivoraProfile : bareProfile, argument,
+                        i % 2 ? scrivoraSteps : bareSteps);
+        }
+        for (const auto& [name, ms] : scrivoraSteps)
+            std::printf("win32_startup_step_%s_ms: %.2f\n", name.c_str(), median(ms));
+        for (const auto& [name, ms] : bareSteps)
+            std::printf("win32_bare_startup_step_%s_ms: %.2f\n", name.c_str(), median(ms));
+    }
     std::fflush(stdout);
 
     // The big file: lines of text like a log, written once.

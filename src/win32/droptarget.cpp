@@ -2,6 +2,7 @@
 
 #include "clipboard.h"
 #include "glyphtext.h"
+#include "latebinding.h"
 #include "memo.h"
 
 #include <climits>
@@ -85,11 +86,14 @@ private:
 } // namespace
 
 std::filesystem::path firstDroppedFile(HDROP drop) {
-    if (!drop || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0)
+    if (!drop)
         return {};
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    const auto queryFile = LATE_BOUND(L"shell32.dll", DragQueryFileW);
+    if (queryFile(drop, 0xFFFFFFFF, nullptr, 0) == 0)
+        return {};
+    const UINT length = queryFile(drop, 0, nullptr, 0);
     std::wstring name(length, L'\0');
-    DragQueryFileW(drop, 0, name.data(), length + 1);
+    queryFile(drop, 0, name.data(), length + 1);
     return name;
 }
 

@@ -6,11 +6,14 @@
 #include "droptarget.h"
 #include "gotoline.h"
 #include "inputdialog.h"
+#include "latebinding.h"
+#include "menubar.h"
 #include "messagetexts.h"
 #include "printing.h"
 #include "printprogress.h"
 #include "screenplacement.h"
 #include "scrivoraerror.h"
+#include "startupsteps.h"
 #include "strtoint.h"
 #include "win32names.h"
 #include "winsettings.h"
@@ -59,6 +62,25 @@ std::vector<ScreenRect> workAreas() {
     return areas;
 }
 
+// The window's outer bounds from the settings record, frame and title bar included, in screen
+// pixels, as this program always stored them (the Qt program keeps the bounds inside the
+// frame): as stored unless their top strip is off every monitor or they are larger than the
+// monitor (screenplacement.h).
+ScreenRect placedBounds(const TWindowSettings& s) {
+    return placeOnScreens({s.Left, s.Top, s.Width, s.Height}, workAreas());
+}
+
+// Where the window is made: where the settings file will place it (LoadSettings reads it
+// again and reports what goes wrong), or the first run's place.
+ScreenRect startingBounds() noexcept {
+    try {
+        if (const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath()))
+            return placedBounds(decodeWindowSettings(*bytes));
+    } catch (...) {
+    }
+    return {275, 243, 800, 600};
+}
+
 // A window's normal bounds (WINDOWPLACEMENT) are in workspace coordinates, which start at the
 // top left corner of the primary monitor's work area; the settings record keeps screen ones.
 POINT workspaceOrigin() {
@@ -86,7 +108,9 @@ std::filesystem::path askFileName(HWND owner, FileDialog kind, const std::wstrin
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
                 OFN_NOCHANGEDIR; // the folder chosen stays free to be removed or renamed
     ofn.Flags |= kind == FileDialog::Open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT;
-    const bool chosen = kind == FileDialog::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    const bool chosen = kind == FileDialog::Open
+                            ? LATE_BOUND(L"comdlg32.dll", GetOpenFileNameW)(&ofn)
+                            : LATE_BOUND(L"comdlg32.dll", GetSaveFileNameW)(&ofn);
     if (!chosen)
         return {};
     name.resize(name.find(L'\0'));
@@ -108,23 +132,6 @@ constexpr ACCEL kFindKeys[] = {
     {FVIRTKEY | FSHIFT, VK_F3, TForm1::FindPrevious1},
     {FVIRTKEY | FCONTROL, 'G', TForm1::GoToLine1},
 };
-
-struct Entry {
-    WORD id; // 0 for a separator
-    const wchar_t* caption;
-    bool enabled = true;
-};
-
-HMENU buildMenu(std::initializer_list<Entry> entries) {
-    HMENU menu = CreatePopupMenu();
-    for (const Entry& e : entries) {
-        if (e.id == 0)
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuW(menu, MF_STRING | (e.enabled ? MF_ENABLED : MF_GRAYED), e.id, e.caption);
-    }
-    return menu;
-}
 
 } // namespace
 
@@ -153,6 +160,7 @@ TForm1::TForm1(std::vector<std::wstring> arguments) : arguments_(std::move(argum
         RegisterClassExW(&wc);
         registered = true;
     }
+    startupStep("window_class");
     buildDesign();
     dispatch([this] { FormCreate(); });
 }
@@ -165,35 +173,6 @@ TForm1::~TForm1() {
         DestroyMenu(PopupMenu1);
     if (accelerators_)
         DestroyAcceleratorTable(accelerators_);
-}
-
-HMENU TForm1::buildMenuBar() {
-    const HMENU file = buildMenu({{New1, L"New               \tCtrl+N"},
-                                  {Rpen1, L"Open...\tCtrl+O"},
-                                  {Save1, L"Save\tCtrl+S"},
-                                  {SaveAs1, L"Save As..."},
-                                  {0, nullptr},
-                                  {Print1, L"Print\tCtrl+P"},
-                                  {0, nullptr},
-                                  {Exit1, L"Exit"}});
-    const HMENU edit = buildMenu({{Undo1, L"Undo           \tCtrl+Z", false},
-                                  {0, nullptr},
-                                  {Cut1, L"Cut\tCtrl+X", false},
-                                  {Copy1, L"Copy\tCtrl+C", false},
-                                  {Paste1, L"Paste\tCtrl+V", false},
-                                  {Delete1, L"Delete\tDel", false},
-                                  {0, nullptr},
-                                  {SelectAll1, L"Select All\tCtrl+A"}});
-    const HMENU format =
-        buildMenu({{WordWrap1, L"Word Wrap"}, {0, nullptr}, {SetFontSize1, L"Font Size..."}});
-    const HMENU help =
-        buildMenu({{Changelog1, L"Changelog"}, {N8, L"About Scrivora"}, {Vista1, L"Vista"}});
-    const HMENU bar = CreateMenu();
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"File");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"Edit");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(format), L"Format");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
-    return bar;
 }
 
 void TForm1::buildDesign() {
@@ -221,9 +200,13 @@ void TForm1::buildDesign() {
     std::vector<ACCEL> allKeys(std::begin(keys), std::end(keys));
     allKeys.insert(allKeys.end(), std::begin(kFindKeys), std::end(kFindKeys));
     accelerators_ = CreateAcceleratorTableW(allKeys.data(), int(allKeys.size()));
+    startupStep("menus");
 
-    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora", WS_OVERLAPPEDWINDOW, 275,
-                            243, 800, 600, nullptr, MainMenu, GetModuleHandleW(nullptr), this);
+    const ScreenRect bounds = startingBounds();
+    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora", WS_OVERLAPPEDWINDOW,
+                            bounds.left, bounds.top, bounds.width, bounds.height, nullptr, MainMenu,
+                            GetModuleHandleW(nullptr), this);
+    startupStep("window");
     Memo1 = std::make_unique<Memo>(hwnd_, kMemoId);
     Memo1->OnChange = [this] { MemoChange(); };
     Memo1->OnSelectionChange = [this] { MemoSelectionChange(); };
@@ -232,11 +215,13 @@ void TForm1::buildDesign() {
     RECT client{};
     GetClientRect(hwnd_, &client);
     MoveWindow(Memo1->handle(), 0, 0, client.right, client.bottom, FALSE);
+    startupStep("editor");
     Clipboard1 = std::make_unique<Clipboard>(hwnd_);
     SetTimer(hwnd_, Timer1, 250, nullptr);
     FindBar1 =
         std::make_unique<FindBar>(hwnd_, Memo1->handle(), Memo1->core(),
                                   [this](const std::function<void()>& f) { return dispatch(f); });
+    startupStep("find_bar");
 }
 
 bool TForm1::dispatch(const std::function<void()>& handler) noexcept {
@@ -293,7 +278,7 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: {
         const auto drop = reinterpret_cast<HDROP>(wParam);
         const std::filesystem::path name = firstDroppedFile(drop);
-        DragFinish(drop);
+        LATE_BOUND(L"shell32.dll", DragFinish)(drop);
         if (!name.empty())
             dispatch([&] { OpenFile(name); });
         return 0;
@@ -418,7 +403,9 @@ void TForm1::command(WORD id) {
 
 void TForm1::FormCreate() {
     LoadSettings();
+    startupStep("settings");
     OpenStartupDocument();
+    startupStep("document");
 }
 
 void TForm1::FormClose() {
@@ -433,20 +420,20 @@ void TForm1::LoadSettings() {
         return;
     WindowSettings = decodeWindowSettings(*bytes);
     const TWindowSettings& s = WindowSettings;
-    // The record keeps the outer bounds, frame and title bar included, in screen pixels, as
-    // this program always stored them (the Qt program keeps the bounds inside the frame): as
-    // stored unless their top strip is off every monitor or they are larger than the monitor
-    // (screenplacement.h).
-    const ScreenRect placed = placeOnScreens({s.Left, s.Top, s.Width, s.Height}, workAreas());
+    const ScreenRect placed = placedBounds(s);
     const POINT origin = workspaceOrigin();
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     GetWindowPlacement(hwnd_, &placement);
-    placement.rcNormalPosition = {placed.left - origin.x, placed.top - origin.y,
-                                  placed.left - origin.x + placed.width,
-                                  placed.top - origin.y + placed.height};
-    placement.showCmd = SW_HIDE;
-    SetWindowPlacement(hwnd_, &placement);
+    const RECT normal{placed.left - origin.x, placed.top - origin.y,
+                      placed.left - origin.x + placed.width, placed.top - origin.y + placed.height};
+    // The window was made where the file places it (buildDesign), unless the file changed
+    // since: moving a window costs a round trip to the display server.
+    if (!EqualRect(&placement.rcNormalPosition, &normal)) {
+        placement.rcNormalPosition = normal;
+        placement.showCmd = SW_HIDE;
+        SetWindowPlacement(hwnd_, &placement);
+    }
     Maximized = s.Maximized == 1;
     Memo1->setFontPointSize(s.FontSize);
     Memo1->setWordWrap(s.WordWrap != 0);
@@ -593,7 +580,8 @@ void TForm1::GoToLine1Click() {
 
 // In the find bar's field, Ctrl+Z, X, C, V, A and Delete edit the field, not the document.
 bool TForm1::fieldKeepsKey(const MSG& msg) const {
-    if (!FindBar1 || msg.hwnd != FindBar1->field() || msg.message != WM_KEYDOWN)
+    if (!FindBar1 || !FindBar1->visible() || msg.hwnd != FindBar1->field() ||
+        msg.message != WM_KEYDOWN)
         return false;
     if (msg.wParam == VK_DELETE)
         return true;

@@ -7,6 +7,7 @@
 
 #include "droptarget.h"
 #include "fontsize.h"
+#include "startupsteps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +73,7 @@ Memo::Memo(HWND parent, int id) {
     hwnd_ = CreateWindowExW(
         WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0,
         100, 100, parent, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    startupStep("editor_window");
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));
     chooseFace(fontsize::pixelSize(pointSize_, screenDpi()));
@@ -499,9 +501,11 @@ LRESULT Memo::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
+        HDC dc = BeginPaint(hwnd_, &ps); // the frame and the scroll bars first, when due
+        startupStep("editor_frame");
         paint(dc, ps.rcPaint);
         EndPaint(hwnd_, &ps);
+        startupStep("painted");
         if (!dropsAsked_) {
             dropsAsked_ = true;
             SetTimer(hwnd_, kDropsTimer, kDropsDelay, nullptr);

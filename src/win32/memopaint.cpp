@@ -12,6 +12,7 @@
 #include "dosglyphs.h"
 #include "fontsize.h"
 #include "gdiface.h"
+#include "startupsteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,7 @@ void Memo::chooseFace(int pixelHeight) {
     cell_ = {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
+    startupStep("outline_face");
 
     if (faceName_ == L"Dos Chars") {
         vga_.reset();
@@ -77,9 +79,11 @@ void Memo::chooseFace(int pixelHeight) {
     }
     if (!vga_) {
         vga_ = loadVgaFont();
+        startupStep("console_font");
         if (!vga_)
             return;
         glyphStrip_ = glyphStrip(*vga_);
+        startupStep("glyph_strip");
     }
     scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
     cell_ = {vga_->width * scale_, vga_->height * scale_};

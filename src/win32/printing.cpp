@@ -2,6 +2,7 @@
 
 #include "gdiface.h"
 #include "glyphtext.h"
+#include "latebinding.h"
 #include "messagetexts.h"
 #include "printlayout.h"
 #include "scrivoraerror.h"
@@ -155,11 +156,12 @@ private:
 
 std::wstring defaultPrinterName() {
     DWORD size = 0;
-    GetDefaultPrinterW(nullptr, &size);
+    const auto defaultPrinter = LATE_BOUND(L"winspool.drv", GetDefaultPrinterW);
+    defaultPrinter(nullptr, &size);
     if (size == 0)
         return {};
     std::wstring name(size, L'\0');
-    if (!GetDefaultPrinterW(name.data(), &size))
+    if (!defaultPrinter(name.data(), &size))
         return {};
     name.resize(name.find(L'\0'));
     return name;

@@ -1,6 +1,7 @@
 #include "printprogress.h"
 
 #include "dialogtemplate.h"
+#include "latebinding.h"
 
 #include <commctrl.h>
 
@@ -14,7 +15,7 @@ constexpr int kBarSteps = 1000;
 
 PrintProgressWindow::PrintProgressWindow(HWND owner) : owner_(owner), started_(GetTickCount64()) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    LATE_BOUND(L"comctl32.dll", InitCommonControlsEx)(&controls);
     using T = DialogTemplate;
     T t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 3, 186, 62, L"Scrivora");
     t.item(SS_LEFT, 7, 7, 172, 9, kPrintProgressLabel, T::kStatic, L"Printing...");

@@ -1,19 +1,20 @@
 // The entry of the Windows program: the window, shown, and its message loop.
 #include "form1.h"
+#include "startupsteps.h"
 
-#include <shellapi.h>
+#include <algorithm>
+#include <cstdlib>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::wstring> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
-    LocalFree(argv);
+    // The arguments as the C runtime split them before the program started (quotes and
+    // backslashes read as by CommandLineToArgvW, which would load shell32 for this alone).
+    startupStep("winmain");
+    const std::vector<std::wstring> arguments(__wargv + std::min(__argc, 1), __wargv + __argc);
 
     TForm1 form(arguments);
     form.OnDestroy = [] { PostQuitMessage(0); };
     ShowWindow(form.handle(), form.Maximized ? SW_SHOWMAXIMIZED : show);
+    startupStep("shown");
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (!form.translate(msg)) {

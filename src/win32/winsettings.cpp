@@ -1,6 +1,8 @@
 #include "winsettings.h"
 
 #include "filereplacement.h"
+#include "latebinding.h"
+#include "messagetexts.h"
 #include "scrivoraerror.h"
 #include "win32names.h"
 
@@ -47,9 +49,10 @@ fs::path programFolder() {
 fs::path userSettingsFilePath() {
     PWSTR appData = nullptr;
     fs::path folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)))
+    if (SUCCEEDED(LATE_BOUND(L"shell32.dll", SHGetKnownFolderPath)(FOLDERID_RoamingAppData, 0,
+                                                                   nullptr, &appData)))
         folder = appData;
-    CoTaskMemFree(appData);
+    LATE_BOUND(L"ole32.dll", CoTaskMemFree)(appData);
     return folder / L"Scrivora" / kFileName;
 }
 
@@ -81,5 +84,5 @@ void writeSettingsFile(const fs::path& path, const WindowSettingsBytes& bytes) {
     fs::create_directories(path.parent_path(), ignored); // a failure shows in the write
     FileReplacement file(path, WindowSettingsSize);
     if (!file.isOpen() || !file.write(bytes.data(), bytes.size()) || !file.commit())
-        throw ScrivoraError("Cannot create file " + utf8Name(path));
+        throw ScrivoraError(messagetexts::cannotCreateFile(utf8Name(path)));
 }
