@@ -92,8 +92,6 @@ Memo::~Memo() {
     dropTarget_->Release();
     if (font_)
         DeleteObject(font_);
-    if (glyphStrip_)
-        DeleteObject(glyphStrip_);
 }
 
 void Memo::setDocument(Document document) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -144,7 +145,8 @@ private:
 
     HFONT font_ = nullptr;
     std::unique_ptr<psffont::BitmapFont> vga_;
-    HBITMAP glyphStrip_ = nullptr; // the 256 VGA glyphs side by side, one bit a pixel
+    int glyphOfByte_[256] = {};         // the VGA glyph of each byte
+    std::vector<std::uint8_t> runBits_; // a run of glyphs being drawn
     int scale_ = 1;
     SIZE cell_{8, 16};
     std::wstring faceName_;

@@ -2,11 +2,11 @@
 // whole multiples), its size and zoom, and what WM_PAINT draws.
 //
 // The control paints each visible row's background (the selection's cells in the system's
-// highlight colour) and then its glyphs: with the VGA face copied cell by cell from a strip of
-// its bitmaps, with an outline face in runs drawn by ExtTextOutW with advances all one cell
-// wide, so a face's own widths never shift the grid; the caret goes on top. A TAB fills its
-// cells with blanks; line terminators take none. Which rows and columns are shown is the
-// core's ViewState's; what a key or a click does, EditorCore's.
+// highlight colour) and then its glyphs: with the VGA face as runs of its bitmaps put together
+// in memory and drawn with one call each, with an outline face in runs drawn by ExtTextOutW with
+// advances all one cell wide, so a face's own widths never shift the grid; the caret goes on top. A
+// TAB fills its cells with blanks; line terminators take none. Which rows and columns are shown is
+// the core's ViewState's; what a key or a click does, EditorCore's.
 #include "memo.h"
 
 #include "dosglyphs.h"
@@ -17,27 +17,62 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The glyphs of bytes 0..255 side by side in a one-bit bitmap: a font pixel is a 0 bit, which
-// a copy to the screen paints in the text colour, and the rest the background colour.
-HBITMAP glyphStrip(const psffont::BitmapFont& font) {
-    const int width = 256 * font.width;
-    const int stride = (width + 15) / 16 * 2; // rows of whole 16-bit words
-    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(font.height), 0xFF);
-    for (int byte = 0; byte < 256; ++byte) {
-        const int glyph = vgaGlyph(font, std::uint8_t(byte));
-        for (int y = 0; y < font.height; ++y)
-            for (int x = 0; x < font.width; ++x)
-                if (font.pixel(glyph, x, y)) {
-                    const int px = byte * font.width + x;
-                    bits[std::size_t(y * stride + px / 8)] &= std::uint8_t(~(0x80 >> (px % 8)));
+RGBQUAD quad(COLORREF c) {
+    return {GetBValue(c), GetGValue(c), GetRValue(c), 0};
+}
+
+// Draws `bytes` as the console font's glyphs (`glyphs` holds each byte's) in a row of cells
+// from (x, y), every font pixel a square of `scale` pixels: the run's one-bit bitmap is put
+// together in `bits` and drawn with one call, font pixels in `text` and the rest in
+// `background`. One call a run, not one a cell: under Wine every GDI call costs about as much
+// as putting a whole row together.
+void drawGlyphs(HDC dc, int x, int y, const psffont::BitmapFont& font, const int* glyphs, int scale,
+                std::string_view bytes, COLORREF text, COLORREF background,
+                std::vector<std::uint8_t>& bits) {
+    const int w = font.width, h = font.height, n = int(bytes.size());
+    const std::size_t stride = std::size_t(n * w + 31) / 32 * 4; // rows of whole 32-bit words
+    const std::size_t perRow = std::size_t(font.bytesPerRow());
+    bits.assign(stride * std::size_t(h), 0);
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t* glyph =
+            font.bitmaps.data() +
+            std::size_t(glyphs[static_cast<unsigned char>(bytes[std::size_t(i)])]) *
+                std::size_t(h) * perRow;
+        for (int row = 0; row < h; ++row) {
+            const std::uint8_t* in = glyph + std::size_t(row) * perRow;
+            std::uint8_t* out = bits.data() + std::size_t(row) * stride;
+            if (w % 8 == 0) {
+                std::memcpy(out + std::size_t(i * w / 8), in, perRow);
+                continue;
+            }
+            for (int px = 0; px < w; ++px)
+                if ((in[px / 8] >> (7 - px % 8)) & 1) {
+                    const int at = i * w + px;
+                    out[at / 8] |= std::uint8_t(0x80 >> (at % 8));
                 }
+        }
     }
-    return CreateBitmap(width, font.height, 1, 1, bits.data());
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = n * w;
+    info.header.biHeight = -h; // top row first
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.colours[0] = quad(background);
+    info.colours[1] = quad(text);
+    StretchDIBits(dc, x, y, n * w * scale, h * scale, 0, 0, n * w, h, bits.data(),
+                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
 } // namespace
@@ -82,8 +117,9 @@ void Memo::chooseFace(int pixelHeight) {
         startupStep("console_font");
         if (!vga_)
             return;
-        glyphStrip_ = glyphStrip(*vga_);
-        startupStep("glyph_strip");
+        for (int byte = 0; byte < 256; ++byte)
+            glyphOfByte_[byte] = vgaGlyph(*vga_, std::uint8_t(byte));
+        startupStep("glyph_table");
     }
     scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
     cell_ = {vga_->width * scale_, vga_->height * scale_};
@@ -210,17 +246,9 @@ void Memo::drawRow(HDC dc, int y, const VisualLine& vl) {
             return;
         const COLORREF colour = runSelected ? selectedText : text;
         if (vga_) {
-            const HDC strip = CreateCompatibleDC(dc);
-            const HGDIOBJ old = SelectObject(strip, glyphStrip_);
-            SetTextColor(dc, colour);
-            SetBkColor(dc, runSelected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const int glyph = static_cast<unsigned char>(cells[i]);
-                StretchBlt(dc, int(runStart + Column(i)) * cell_.cx, y, cell_.cx, cell_.cy, strip,
-                           glyph * vga_->width, 0, vga_->width, vga_->height, SRCCOPY);
-            }
-            SelectObject(strip, old);
-            DeleteDC(strip);
+            drawGlyphs(dc, int(runStart) * cell_.cx, y, *vga_, glyphOfByte_, scale_, cells, colour,
+                       runSelected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW),
+                       runBits_);
         } else {
             const HGDIOBJ oldFont = SelectObject(dc, font_);
             SetTextColor(dc, colour);

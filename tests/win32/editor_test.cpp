@@ -4,6 +4,7 @@
 // window's Edit and Format commands and entries.
 #include "dialoganswerer.h"
 #include "form1.h"
+#include "gdiface.h"
 #include "inputdialog.h"
 #include "winsettings.h"
 #include "wintest.h"
@@ -462,6 +463,60 @@ TEST(caretAndSelectionPainted) {
     CHECK(GetCaretPos(&system));
     CHECK_EQ(system.x, LONG(6 * cell.cx));
     CHECK_EQ(system.y, LONG(0));
+}
+
+// Each cell of a row holds its byte's glyph from the console font, pixel for pixel at the
+// face's scale: in the window's colours, in the highlight colours where selected, a TAB as
+// blanks; wherever a run of one colour starts or ends.
+TEST(glyphsPaintedAsTheFontHasThem) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        Position selectionStart, selectionEnd;
+        int points;
+        std::string_view cells; // the byte each cell shows, when not the bytes themselves
+    };
+    const Case cases[] = {
+        {"glyphs of every kind, one block a pixel", "\001AB\260\333~\377z\177", 0, 0, 10, {}},
+        {"two blocks a pixel", "\001AB\260\333~\377z\177", 0, 0, 18, {}},
+        {"a selection inside the row", "abcdefgh", 2, 5, 10, {}},
+        {"a selection from the first cell, two blocks", "abcdefgh", 0, 3, 18, {}},
+        {"a TAB's cells are blanks", "a\tb", 0, 0, 10, "a       b"},
+    };
+    TForm1 form({});
+    Memo& memo = *form.Memo1;
+    ShowWindow(form.handle(), SW_SHOW);
+    CHECK(memo.drawsBitmaps());
+    SetFocus(nullptr); // no caret over the cells
+    const psffont::BitmapFont& font = *memo.vgaFont();
+    const COLORREF window = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    for (const Case& c : cases) {
+        memo.setFontPointSize(c.points);
+        memo.setDocument(documentOf(c.bytes));
+        memo.core().setSelection(c.selectionStart, c.selectionEnd);
+        const SIZE cell = memo.cellSize();
+        const int scale = cell.cy / font.height;
+        CHECK_EQ(cell.cx, LONG(font.width * scale));
+        const Capture shot(memo);
+        const std::string_view cells = c.cells.empty() ? c.bytes : c.cells;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const bool selected = Position(i) >= c.selectionStart && Position(i) < c.selectionEnd;
+            const int glyph = vgaGlyph(font, std::uint8_t(cells[i]));
+            int wrong = 0;
+            for (int y = 0; y < cell.cy; ++y)
+                for (int x = 0; x < cell.cx; ++x) {
+                    const bool ink = font.pixel(glyph, x / scale, y / scale);
+                    const COLORREF expected =
+                        ink ? (selected ? highlightText : text) : (selected ? highlight : window);
+                    wrong += shot.pixel(int(i) * cell.cx + x, y) != expected;
+                }
+            const std::string where = std::string(c.name) + ", cell " + std::to_string(i);
+            CHECK_EQ(where + ": " + std::to_string(wrong) + " pixels wrong",
+                     where + ": 0 pixels wrong");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
