@@ -4,6 +4,7 @@
 // while the clipboard's owner does not answer.
 #include "droptarget.h"
 #include "form1.h"
+#include "testfiles.h"
 #include "wintest.h"
 
 #include <cstring>
@@ -18,6 +19,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using wintest::readFile;
+using wintest::TempFolder;
+using wintest::writeFile;
 
 // Runs this thread's messages until none are left.
 void pumpAll() {
@@ -129,31 +134,6 @@ POINTL cellPoint(const Memo& memo, int row, int column) {
     POINT p{column * cell.cx + cell.cx / 4, row * cell.cy + cell.cy / 2};
     ClientToScreen(memo.handle(), &p);
     return {p.x, p.y};
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                (L"scrivora-drop-" + std::to_wstring(GetCurrentProcessId()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const std::wstring& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    CHECK(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "filereplacement.h"
 #include "scrivoraerror.h"
 #include "win32names.h"
+#include "testfiles.h"
 #include "wintest.h"
 
 #include <filesystem>
@@ -17,62 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh, empty folder per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, base);
-        path_ = fs::path(base) / (L"scrivora-test-" + std::to_wstring(GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(counter()++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::wstring& name) const { return path_ / name; }
-    // The names in the folder, to show that nothing was left behind.
-    std::set<std::wstring> names() const {
-        std::set<std::wstring> all;
-        for (const auto& entry : fs::directory_iterator(path_))
-            all.insert(entry.path().filename().wstring());
-        return all;
-    }
-
-private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-    fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    CHECK(h != INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    const BOOL ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-    CHECK(ok && written == bytes.size());
-}
-
-std::string readFile(const fs::path& path) {
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<unreadable>";
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
+using wintest::readFile;
+using wintest::TempFolder;
+using wintest::writeFile;
 
 Document documentOf(const std::string& bytes) {
     auto buffer = std::make_unique<char[]>(bytes.size());

@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "messagetexts.h"
 #include "winsettings.h"
+#include "testfiles.h"
 #include "wintest.h"
 
 #include <atomic>
@@ -14,6 +15,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using wintest::readFile;
+using wintest::TempFolder;
+using wintest::writeFile;
 
 // Types `name` into a file dialog's name box and presses its OK button.
 std::function<void(HWND)> chooseFile(const fs::path& name) {
@@ -47,43 +52,6 @@ void pressCtrl(const TForm1& form, WORD key) {
     CHECK(form.translate(msg));
     state[VK_CONTROL] = 0;
     SetKeyboardState(state);
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                (L"scrivora-window-" + std::to_wstring(GetCurrentProcessId()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const std::wstring& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    CHECK(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-std::string readFile(const fs::path& path) {
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f)
-        return "<unreadable>";
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
 }
 
 std::wstring menuText(HMENU menu, UINT position) {
