@@ -5,8 +5,8 @@
 #include "documentfile.h"
 #include "filereplacement.h"
 #include "scrivoraerror.h"
-#include "win32names.h"
 #include "testfiles.h"
+#include "win32names.h"
 #include "wintest.h"
 
 #include <filesystem>

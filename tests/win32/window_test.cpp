@@ -4,8 +4,8 @@
 #include "dialoganswerer.h"
 #include "form1.h"
 #include "messagetexts.h"
-#include "winsettings.h"
 #include "testfiles.h"
+#include "winsettings.h"
 #include "wintest.h"
 
 #include <atomic>
