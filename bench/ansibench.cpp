@@ -14,7 +14,10 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,49 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The page faults this process has taken so far (those that found the page in memory).
+long minorFaults() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One open of `path` with the art view shown, in an editor and a view of their own: the time
+// from the open to both panes painted, and the page faults taken in it. The two widgets are
+// handed on for what comes after.
+struct OpenedView {
+    std::unique_ptr<DosTextEdit> editor;
+    std::unique_ptr<ArtView> pane;
+};
+struct FirstScreen {
+    double ms = 0;
+    long faults = 0;
+};
+// What the figure times, alone in a function of its own (a profiler can count just it).
+[[gnu::noinline]] void openAndPaint(DosTextEdit& editor, ArtView& pane, const QString& path) {
+    editor.loadFile(path);
+    pane.finishReading();
+    editor.viewport()->repaint();
+    pane.viewport()->repaint();
+}
+FirstScreen firstScreen(const QString& path, OpenedView* keep = nullptr) {
+    auto editor = std::make_unique<DosTextEdit>();
+    editor->resize(640, 480);
+    editor->show();
+    auto pane = std::make_unique<ArtView>(editor.get());
+    pane->resize(700, 480);
+    pane->show();
+    QApplication::processEvents();
+    const long faults = minorFaults();
+    QElapsedTimer t;
+    t.start();
+    openAndPaint(*editor, *pane, path);
+    const FirstScreen done{msSince(t), minorFaults() - faults};
+    if (keep)
+        *keep = {std::move(editor), std::move(pane)};
+    return done;
+}
+
 // ansi_first_screen_ms: from the open to both panes painted, the art view shown (F2) before
 // the file is opened, as a user reading art has it. The whole picture is read in it (the load's
 // change report reads it; finishReading() then finds nothing left), so the figure holds the
@@ -78,20 +124,11 @@ double median(std::vector<double> v) {
 // ansi_edit_ms: a key typed near the start to the art view repainted, the picture brought up
 // to date (its reading meets the one before the edit) — the median of 21.
 void benchView(const QString& path) {
-    DosTextEdit editor;
-    editor.resize(640, 480);
-    editor.show();
-    ArtView pane(&editor);
-    pane.resize(700, 480);
-    pane.show();
-    QApplication::processEvents();
+    OpenedView opened;
+    figure("ansi_first_screen_ms", firstScreen(path, &opened).ms);
+    DosTextEdit& editor = *opened.editor;
+    ArtView& pane = *opened.pane;
     QElapsedTimer t;
-    t.start();
-    editor.loadFile(path);
-    pane.finishReading();
-    editor.viewport()->repaint();
-    pane.viewport()->repaint();
-    figure("ansi_first_screen_ms", msSince(t));
 
     std::vector<double> edits;
     for (int i = 0; i < 21; ++i) {
@@ -162,6 +199,21 @@ void benchRandom() {
 }
 
 } // namespace
+
+void runAnsiFirstBench(const QString& dir, int turns) {
+    const QString path = dir + QStringLiteral("/dense.ans");
+    writeFile(path, denseArt());
+    std::vector<double> times, faults;
+    for (int i = 0; i < std::max(turns, 1); ++i) {
+        const FirstScreen turn = firstScreen(path);
+        times.push_back(turn.ms);
+        faults.push_back(double(turn.faults));
+    }
+    figure("ansi_first_screen_first_ms", times.front());
+    figure("ansi_first_screen_median_ms", median(times));
+    figure("ansi_first_screen_first_page_faults", faults.front());
+    figure("ansi_first_screen_median_page_faults", median(faults));
+}
 
 void runAnsiBench(const QString& dir) {
     const QString path = dir + QStringLiteral("/dense.ans");

@@ -19,6 +19,7 @@
 // and runs it; --load: only the load against the plain reads, --edit: the load and then the
 // edits, --long-line: only the figures of one long line of SIZE_MIB)
 //        scrivora_bench --ansi         the art view's figures alone
+//        scrivora_bench --ansi-first [TURNS]   the art view's first screen alone, TURNS times
 #include "ansibench.h"
 #include "clipboardbench.h"
 #include "document.h"
@@ -448,6 +449,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--ansi") == 0) {
         QTemporaryDir dir;
         runAnsiBench(dir.path());
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--ansi-first") == 0) {
+        QTemporaryDir dir;
+        runAnsiFirstBench(dir.path(), argc > 2 ? std::atoi(argv[2]) : 9);
         return 0;
     }
     // --x11: the clipboard's figures against another program, on the X11 platform.

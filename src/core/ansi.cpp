@@ -34,6 +34,13 @@ Screen::Row Screen::newRow(const Cell& fill) const {
     return row;
 }
 
+const Screen::Row* Screen::storedRow(int row) const {
+    if (row < 0 || row >= height_)
+        return nullptr;
+    const Block* block = blocks_[std::size_t(row >> kBlockShift)].get();
+    return block ? &block->rows[row & (kBlockRows - 1)] : nullptr;
+}
+
 const Cell& Screen::at(int row, int column) const {
     static const Cell kBlank;
     const Cell* cells = this->row(row);
@@ -41,22 +48,43 @@ const Cell& Screen::at(int row, int column) const {
 }
 
 const Cell* Screen::row(int row) const {
-    return row >= 0 && row < height() ? rows_[std::size_t(row)].get() : nullptr;
+    const Row* stored = storedRow(row);
+    return stored ? stored->get() : nullptr;
 }
 
-Cell& Screen::cell(int row, int column) {
-    if (row >= height())
-        rows_.resize(std::size_t(row) + 1);
-    Row& cells = rows_[std::size_t(row)];
+void Screen::grow(int height) {
+    if (height <= height_)
+        return;
+    height_ = height;
+    blocks_.resize(std::size_t((height + kBlockRows - 1) >> kBlockShift));
+}
+
+Screen::Row& Screen::rowSlot(int row) {
+    grow(row + 1);
+    BlockRef& block = blocks_[std::size_t(row >> kBlockShift)];
+    const std::pmr::polymorphic_allocator<Block> alloc(memory_);
+    if (!block) {
+        block = std::allocate_shared<Block>(alloc);
+    } else if (block.use_count() > 1) {
+        // The rows stay shared: each is copied when it is written.
+        block = std::allocate_shared<Block>(alloc, *block);
+        copiedBytes_ += std::int64_t(sizeof(Block));
+    }
+    return block->rows[row & (kBlockRows - 1)];
+}
+
+Cell* Screen::makeWritable(int row) {
+    Row& cells = rowSlot(row);
     if (!cells) {
         cells = newRow(Cell{});
     } else if (cells.use_count() > 1) {
-        Row copy = newRow(Cell{});
+        Row copy = std::allocate_shared_for_overwrite<Cell[]>(
+            std::pmr::polymorphic_allocator<Cell>(memory_), std::size_t(width_));
         std::copy(cells.get(), cells.get() + width_, copy.get());
         cells = std::move(copy);
-        ++copies_;
+        copiedBytes_ += std::int64_t(width_) * std::int64_t(sizeof(Cell));
     }
-    return cells[std::size_t(column)];
+    return cells.get();
 }
 
 namespace {
@@ -73,7 +101,7 @@ void Screen::eraseRow(int row, int from, int to, Position by) {
     to = std::min(to, width_);
     if (row < 0 || row >= height() || from >= to)
         return;
-    Cell* cells = &cell(row, 0);
+    Cell* cells = writableRow(row);
     std::fill(cells + from, cells + to, erasedBy(by));
 }
 
@@ -85,20 +113,31 @@ void Screen::eraseRows(int from, int to, Position by) {
     // One blank row shared by all: a later write copies the row it writes to.
     const Row blank = newRow(erasedBy(by));
     for (int r = from; r < to; ++r)
-        rows_[std::size_t(r)] = blank;
+        rowSlot(r) = blank;
 }
 
-std::int64_t Screen::takeCopies() {
-    return std::exchange(copies_, 0);
+std::int64_t Screen::takeCopiedBytes() {
+    return std::exchange(copiedBytes_, 0);
+}
+
+std::int64_t Screen::tableBytes() const {
+    return std::int64_t(blocks_.size()) * std::int64_t(sizeof(BlockRef));
 }
 
 void Screen::mergeOnto(const Screen& base, Position from, Position shift) {
-    if (base.height() > height())
-        rows_.resize(std::size_t(base.height()));
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        Row& own = rows_[r];
+    grow(base.height());
+    for (int r = 0; r < height_; ++r) {
+        const std::size_t b = std::size_t(r >> kBlockShift);
+        if ((r & (kBlockRows - 1)) == 0 && b < base.blocks_.size() &&
+            blocks_[b] == base.blocks_[b]) {
+            r += kBlockRows - 1; // the same rows
+            continue;
+        }
         const Row none;
-        const Row& theirs = r < base.rows_.size() ? base.rows_[r] : none;
+        const Row* mine = storedRow(r);
+        const Row& own = mine ? *mine : none;
+        const Row* stored = base.storedRow(r);
+        const Row& theirs = stored ? *stored : none;
         if (own == theirs)
             continue;
         int kept = 0;
@@ -106,14 +145,15 @@ void Screen::mergeOnto(const Screen& base, Position from, Position shift) {
             for (int c = 0; c < width_; ++c)
                 kept += own[std::size_t(c)].offset >= from;
         if (kept == 0) {
-            own = theirs;
+            rowSlot(r) = theirs;
             continue;
         }
         if (kept == width_ && shift == 0)
             continue;
-        Row merged = own.use_count() == 1 ? own : newRow(Cell{});
+        Row& slot = rowSlot(r);
+        Row merged = slot.use_count() == 1 ? slot : newRow(Cell{});
         for (int c = 0; c < width_; ++c) {
-            const Cell& o = own[std::size_t(c)];
+            const Cell& o = slot[std::size_t(c)];
             Cell& m = merged[std::size_t(c)];
             if (o.offset >= from) {
                 m = o;
@@ -122,7 +162,7 @@ void Screen::mergeOnto(const Screen& base, Position from, Position shift) {
                 m = theirs ? theirs[std::size_t(c)] : Cell{};
             }
         }
-        own = std::move(merged);
+        slot = std::move(merged);
     }
 }
 
@@ -176,31 +216,35 @@ void Interpreter::lineFeed() {
         ++row_;
 }
 
-// A run of bytes drawn as glyphs, from p[i] on: the attributes are worked out once and the
-// row is looked up once per row. Returns the index of the run's last byte.
+// A run of bytes drawn as glyphs, from p[i] on: the attributes are worked out once, and the
+// cells are written a row's piece at a time. Returns the index of the run's last byte.
 std::size_t Interpreter::drawRun(const std::uint8_t* p, std::size_t i, std::size_t n,
                                  Position offset) {
-    const Colour fg = foreground(), bg = background();
-    const std::uint8_t flags = blink_ && !options_.iceColours ? kBlink : 0;
+    std::size_t end = i + 1;
+    while (end < n && drawn(p[end]))
+        ++end;
+    Cell drawnCell;
+    drawnCell.fg = foreground();
+    drawnCell.bg = background();
+    drawnCell.flags = blink_ && !options_.iceColours ? kBlink : 0;
     const int width = screen_.width();
-    Cell* cells = nullptr;
-    for (;;) {
+    while (i < end) {
         if (column_ == width) // moved there by ESC[C
-            lineFeed(), cells = nullptr;
-        if (!cells)
-            cells = &screen_.cell(row_, 0);
-        Cell& cell = cells[column_];
-        cell.offset = offset + Position(i);
-        cell.fg = fg;
-        cell.bg = bg;
-        cell.glyph = p[i];
-        cell.flags = flags;
-        if (++column_ == width)
-            lineFeed(), cells = nullptr;
-        if (i + 1 >= n || !drawn(p[i + 1]))
-            return i;
-        ++i;
+            lineFeed();
+        Cell* cells = screen_.writableRow(row_) + column_;
+        const std::size_t count = std::min(end - i, std::size_t(width - column_));
+        for (std::size_t k = 0; k < count; ++k) {
+            Cell c = drawnCell;
+            c.offset = offset + Position(i + k);
+            c.glyph = p[i + k];
+            cells[k] = c;
+        }
+        i += count;
+        column_ += int(count);
+        if (column_ == width)
+            lineFeed();
     }
+    return end - 1;
 }
 
 int Interpreter::param(int i, int fallback) const {
@@ -321,6 +365,51 @@ void Interpreter::endSequence(std::uint8_t final, Position at) {
     }
 }
 
+void Interpreter::beginSequence() {
+    mode_ = Mode::Sequence;
+    privateSequence_ = false;
+    subParameter_ = false;
+    paramCount_ = 0;
+    std::fill(params_, params_ + kMaxParams, 0);
+}
+
+// The bytes of an ESC [ sequence from p[i] on, up to its final byte (which ends it), a byte
+// that breaks it (left to be read afresh) or the end of the input. Returns the index of the
+// last byte it took.
+std::size_t Interpreter::sequence(const std::uint8_t* p, std::size_t i, std::size_t n,
+                                  Position offset) {
+    for (; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        if (b >= '0' && b <= '9') {
+            if (subParameter_)
+                continue;
+            if (paramCount_ == 0)
+                paramCount_ = 1;
+            if (paramCount_ <= kMaxParams) {
+                int& v = params_[paramCount_ - 1];
+                v = std::min(v * 10 + (b - '0'), kMaxParam);
+            }
+        } else if (b == ';') {
+            subParameter_ = false;
+            paramCount_ = std::min(std::max(paramCount_, 1) + 1, kMaxParams + 1);
+        } else if (b >= 0x40 && b <= 0x7E) {
+            endSequence(b, offset + Position(i));
+            return i;
+        } else if (b == ':') {
+            subParameter_ = true;
+            paramCount_ = std::max(paramCount_, 1);
+        } else if (b >= 0x3C && b <= 0x3F) {
+            privateSequence_ = true;
+        } else if (b >= 0x20 && b <= 0x2F) {
+            // an intermediate byte: part of the sequence, meaning nothing here
+        } else {
+            mode_ = Mode::Text; // broken: dropped, and the byte is read afresh
+            return i - 1;
+        }
+    }
+    return n - 1;
+}
+
 void Interpreter::feed(std::string_view bytes, Position offset) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -331,7 +420,12 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
             if (drawn(b)) {
                 i = drawRun(p, i, n, offset);
             } else if (b == 0x1B) {
-                mode_ = Mode::Escape;
+                if (i + 1 < n && p[i + 1] == '[') {
+                    beginSequence();
+                    i = sequence(p, i + 2, n, offset);
+                } else {
+                    mode_ = Mode::Escape;
+                }
             } else if (b == '\r') {
                 column_ = 0;
             } else if (b == '\n') {
@@ -344,42 +438,15 @@ void Interpreter::feed(std::string_view bytes, Position offset) {
             break;
         case Mode::Escape:
             if (b == '[') {
-                mode_ = Mode::Sequence;
-                privateSequence_ = false;
-                subParameter_ = false;
-                paramCount_ = 0;
-                std::fill(params_, params_ + kMaxParams, 0);
+                beginSequence();
+                i = sequence(p, i + 1, n, offset);
             } else {
                 mode_ = Mode::Text; // the ESC is dropped; the byte is read as text
                 --i;
             }
             break;
         case Mode::Sequence:
-            if (b >= '0' && b <= '9') {
-                if (subParameter_)
-                    break;
-                if (paramCount_ == 0)
-                    paramCount_ = 1;
-                if (paramCount_ <= kMaxParams) {
-                    int& v = params_[paramCount_ - 1];
-                    v = std::min(v * 10 + (b - '0'), kMaxParam);
-                }
-            } else if (b == ':') {
-                subParameter_ = true;
-                paramCount_ = std::max(paramCount_, 1);
-            } else if (b == ';') {
-                subParameter_ = false;
-                paramCount_ = std::min(std::max(paramCount_, 1) + 1, kMaxParams + 1);
-            } else if (b >= 0x3C && b <= 0x3F) {
-                privateSequence_ = true;
-            } else if (b >= 0x20 && b <= 0x2F) {
-                // an intermediate byte: part of the sequence, meaning nothing here
-            } else if (b >= 0x40 && b <= 0x7E) {
-                endSequence(b, offset + Position(i));
-            } else {
-                mode_ = Mode::Text; // broken: dropped, and the byte is read afresh
-                --i;
-            }
+            i = sequence(p, i, n, offset);
             break;
         }
     }

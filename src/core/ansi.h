@@ -51,14 +51,19 @@ enum CellFlag : std::uint8_t {
     kErased = 2, // blanked by an erase (J or K): `offset` is the sequence's final byte
 };
 
+// 16 bytes: a picture of a few thousand rows is megabytes of them, written once as it is read.
+// The offset keeps 48 bits (offsets up to 128 TiB), the glyph and the flags fill the rest of
+// its 8 bytes; all three are of one 8-byte type so that every compiler packs them together.
 struct Cell {
-    Position offset = -1; // the byte that drew it, or erased it; -1 for a cell nothing touched
     Colour fg = 7;
     Colour bg = 0;
-    std::uint8_t glyph = ' ';
-    std::uint8_t flags = 0;
+    // the byte that drew it, or erased it; -1 for a cell nothing touched
+    std::int64_t offset : 48 = -1;
+    std::uint64_t glyph : 8 = ' ';
+    std::uint64_t flags : 8 = 0;
     bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 16);
 
 inline constexpr int kMaxWidth = 4096;
 inline constexpr std::int64_t kCellBudget = std::int64_t(1) << 21;
@@ -74,25 +79,42 @@ struct Options {
 
 // The grid. Rows never drawn on are not stored and read as blank cells. Rows are allocated
 // from `memory` (the default resource when null), which must outlive every copy of the screen.
+// A copy shares the rows, and the table of them in blocks of 64 rows, until one side writes:
+// copying a screen of thousands of rows costs a pointer per block.
 class Screen {
 public:
     explicit Screen(int width = 80, std::pmr::memory_resource* memory = nullptr);
     int width() const { return width_; }
     // The rows up to the last one drawn on (an erase does not shrink it).
-    int height() const { return int(rows_.size()); }
+    int height() const { return height_; }
     const Cell& at(int row, int column) const;
     // The row's cells (width() of them), or null for a row never drawn on.
     const Cell* row(int row) const;
     bool operator==(const Screen& other) const; // same cells
 
     // For the interpreter. An erase marks the cells it blanks with the byte `by` (kErased).
-    Cell& cell(int row, int column); // the row made private to this screen
+    Cell& cell(int row, int column) { return writableRow(row)[std::size_t(column)]; }
+    // The row's cells, made private to this screen (and stored, blank, if it was not).
+    Cell* writableRow(int row) {
+        if (row >= 0 && row < height_) { // most often: a row this screen alone holds
+            const BlockRef& block = blocks_[std::size_t(row >> kBlockShift)];
+            if (block && block.use_count() == 1) {
+                const Row& cells = block->rows[row & (kBlockRows - 1)];
+                if (cells && cells.use_count() == 1)
+                    return cells.get();
+            }
+        }
+        return makeWritable(row);
+    }
     // Columns [from, to) of a row below height().
     void eraseRow(int row, int from, int to, Position by);
     // Rows [from, to), as far as they are below height(), stored or not.
     void eraseRows(int from, int to, Position by);
-    // How many rows this screen has copied away from a shared one since this was last reset.
-    std::int64_t takeCopies();
+    // How many bytes of rows and of the row table this screen has copied away from a shared
+    // one since this was last reset.
+    std::int64_t takeCopiedBytes();
+    // The bytes a copy of this screen holds alone: its part of the row table.
+    std::int64_t tableBytes() const;
 
     // For a reading that went on from an earlier one over unchanged bytes: keeps the cells
     // this screen's reading drew or erased at or after byte `from` (their offsets moved by
@@ -102,12 +124,23 @@ public:
 
 private:
     using Row = std::shared_ptr<Cell[]>;
+    static constexpr int kBlockShift = 6;
+    static constexpr int kBlockRows = 1 << kBlockShift;
+    struct Block {
+        Row rows[kBlockRows];
+    };
+    using BlockRef = std::shared_ptr<Block>;
     Row newRow(const Cell& fill) const;
+    Cell* makeWritable(int row);
+    const Row* storedRow(int row) const; // null when its block is not stored
+    Row& rowSlot(int row);               // its block made private to this screen
+    void grow(int height);
 
     int width_;
+    int height_ = 0;
     std::pmr::memory_resource* memory_;
-    std::vector<Row> rows_;
-    std::int64_t copies_ = 0;
+    std::vector<BlockRef> blocks_;
+    std::int64_t copiedBytes_ = 0;
 };
 
 // The interpreter with its whole state: the screen, the cursor, the attributes, a sequence
@@ -147,6 +180,8 @@ private:
         return b >= 0x20 || !((kControls >> b) & 1);
     }
     std::size_t drawRun(const std::uint8_t* p, std::size_t i, std::size_t n, Position offset);
+    void beginSequence();
+    std::size_t sequence(const std::uint8_t* p, std::size_t i, std::size_t n, Position offset);
     void lineFeed();
     void endSequence(std::uint8_t final, Position at);
     void select(); // SGR

@@ -146,7 +146,7 @@ void Picture::resumeFrom(std::size_t keep) {
     settle(from);
     noMoreCheckpoints_ = false;
     live_ = from.state;
-    live_.screen().takeCopies();
+    live_.screen().takeCopiedBytes();
     position_ = from.offset;
     complete_ = false;
 }
@@ -209,11 +209,10 @@ Position Picture::sync(const Document& doc) {
 
 void Picture::addCheckpoint() {
     Checkpoint& last = checkpoints_.back();
-    const std::int64_t rowsCopied = live_.screen().takeCopies();
-    last.cost += rowsCopied * live_.screen().width() * std::int64_t(sizeof(Cell));
-    checkpointCost_ += rowsCopied * live_.screen().width() * std::int64_t(sizeof(Cell));
-    const std::int64_t table =
-        std::int64_t(live_.screen().height()) * std::int64_t(sizeof(void*) * 2);
+    const std::int64_t copied = live_.screen().takeCopiedBytes();
+    last.cost += copied;
+    checkpointCost_ += copied;
+    const std::int64_t table = live_.screen().tableBytes();
     if (int(checkpoints_.size()) >= kMaxCheckpoints)
         thin();
     if (checkpointCost_ + table > limits_.checkpointBytes ||
@@ -286,7 +285,7 @@ bool Picture::meetOldReading() {
     }
     o.live.screen().mergeOnto(*base, from, shift);
     live_ = std::move(o.live);
-    live_.screen().takeCopies();
+    live_.screen().takeCopiedBytes();
     position_ = o.position + shift;
     noMoreCheckpoints_ = noMoreCheckpoints_ || o.noMoreCheckpoints;
     old_.reset();

@@ -14,10 +14,10 @@
 // snapshot are not read) up to where the reading stands; advance() then reads from the
 // checkpoint before the first change to the first old checkpoint where the readings meet (or
 // to the end when they do not), and the meeting goes once over the rows. Memory: a checkpoint
-// holds the screen's row table and shares its rows with the live screen until one of them is
-// written; what the checkpoints hold alone is counted, and once it passes
-// Limits::checkpointBytes no more checkpoints are made in that reading (edits after that point
-// read from the last one). Checkpoints are at least `spacing` bytes apart and at most
+// holds a copy of the screen, which shares the rows and the blocks of the row table with the
+// live screen until one of them is written; what the checkpoints hold alone is counted, and once it
+// passes Limits::checkpointBytes no more checkpoints are made in that reading (edits after that
+// point read from the last one). Checkpoints are at least `spacing` bytes apart and at most
 // kMaxCheckpoints are made, so a huge document gets them further apart.
 #pragma once
 
@@ -101,7 +101,7 @@ private:
     struct Checkpoint {
         Position offset = 0;
         std::int64_t cost = 0; // bytes this checkpoint holds alone (its row table, the rows
-                               // written after it)
+                               // and table blocks written after it)
         Interpreter state;
         std::optional<Pending> pending; // its state is right, its screen needs this
     };

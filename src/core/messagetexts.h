@@ -63,5 +63,10 @@ inline constexpr char PrintingFailed[] = "Printing failed";
 inline std::string printingFailed(std::string_view reason) {
     return std::string(PrintingFailed) + ": " + std::string(reason);
 }
+// The art view's export.
+inline constexpr char VgaFontNotFound[] = "The VGA font (default8x16.psf.gz) was not found";
+inline std::string cannotSavePicture(std::string_view name, std::string_view reason) {
+    return "Cannot save the picture as " + std::string(name) + ": " + std::string(reason);
+}
 
 } // namespace messagetexts

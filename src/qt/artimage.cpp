@@ -1,6 +1,7 @@
 // Rendering cells straight into the image's bytes: a row of font pixels at a time, each
 // repeated `scale` times across and down.
 #include "artimage.h"
+#include "messagetexts.h"
 #include "scrivoraerror.h"
 
 #include <QImageWriter>
@@ -19,17 +20,28 @@ bool usesRgb(const ansi::Screen& screen, int firstRow, int lastRow) {
     return false;
 }
 
-// Pixel is std::uint8_t (a palette index) or QRgb.
+// Pixel is std::uint8_t (a palette index) or QRgb. The image's rows are reached from its bits
+// and its stride, and each font pixel is written as `scale` pixels in place.
 template <typename Pixel, typename ToPixel>
 void paint(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont& font, int scale,
            int firstRow, int rowCount, bool blinkVisible, bool* sawBlink, ToPixel toPixel) {
+    if (image.isNull())
+        return; // nothing to draw on (an empty size, or no memory for it)
     const int cellW = font.width * scale, cellH = font.height * scale;
-    const int lastRow = std::min(firstRow + rowCount, screen.height());
-    for (int r = std::max(firstRow, 0); r < lastRow; ++r) {
+    const std::size_t glyphBytes = std::size_t(font.height) * std::size_t(font.bytesPerRow());
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const Pixel black = toPixel(0);
+    for (int r = firstRow; r < firstRow + rowCount; ++r) {
+        uchar* const top = bits + qsizetype(r - firstRow) * cellH * stride;
         const ansi::Cell* cells = screen.row(r);
-        if (!cells)
-            continue; // left as the image was filled: black
-        const int y0 = (r - firstRow) * cellH;
+        if (!cells) { // a row never drawn on, or past the picture's end
+            for (int y = 0; y < cellH; ++y) {
+                Pixel* line = reinterpret_cast<Pixel*>(top + y * stride);
+                std::fill(line, line + image.width(), black);
+            }
+            continue;
+        }
         for (int c = 0; c < screen.width(); ++c) {
             const ansi::Cell& cell = cells[c];
             const Pixel fg = toPixel(cell.fg), bg = toPixel(cell.bg);
@@ -39,20 +51,29 @@ void paint(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont&
                     *sawBlink = true;
                 drawGlyph = blinkVisible;
             }
-            const int glyph = cell.glyph < font.glyphCount ? cell.glyph : 0;
+            const int glyph = int(cell.glyph) < font.glyphCount ? int(cell.glyph) : 0;
+            const std::uint8_t* glyphBits = font.bitmaps.data() + std::size_t(glyph) * glyphBytes;
             for (int fy = 0; fy < font.height; ++fy) {
-                auto* line = reinterpret_cast<Pixel*>(image.scanLine(y0 + fy * scale)) + c * cellW;
+                const std::uint8_t* rowBits = glyphBits + std::size_t(fy * font.bytesPerRow());
+                uchar* const lineStart = top + qsizetype(fy) * scale * stride;
+                Pixel* line = reinterpret_cast<Pixel*>(lineStart) + c * cellW;
                 for (int fx = 0; fx < font.width; ++fx) {
-                    const Pixel p = drawGlyph && font.pixel(glyph, fx, fy) ? fg : bg;
-                    std::fill(line + fx * scale, line + (fx + 1) * scale, p);
+                    const bool on = drawGlyph && ((rowBits[fx >> 3] >> (7 - (fx & 7))) & 1);
+                    const Pixel p = on ? fg : bg;
+                    for (int k = 0; k < scale; ++k)
+                        *line++ = p;
                 }
+                line -= cellW;
                 for (int k = 1; k < scale; ++k)
                     std::copy(line, line + cellW,
-                              reinterpret_cast<Pixel*>(image.scanLine(y0 + fy * scale + k)) +
-                                  c * cellW);
+                              reinterpret_cast<Pixel*>(lineStart + k * stride) + c * cellW);
             }
         }
     }
+}
+
+QRgb rgbPixel(ansi::Colour c) {
+    return QRgb(0xFF000000u | ansi::toRgb(c));
 }
 
 } // namespace
@@ -65,9 +86,8 @@ QImage render(const ansi::Screen& screen, const psffont::BitmapFont& font, int s
     const int lastRow = std::min(firstRow + rowCount, screen.height());
     if (usesRgb(screen, std::max(firstRow, 0), lastRow)) {
         QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::black);
         paint<QRgb>(image, screen, font, scale, firstRow, rowCount, blinkVisible, sawBlink,
-                    [](ansi::Colour c) { return QRgb(0xFF000000u | ansi::toRgb(c)); });
+                    rgbPixel);
         return image;
     }
     QImage image(size, QImage::Format_Indexed8);
@@ -75,10 +95,19 @@ QImage render(const ansi::Screen& screen, const psffont::BitmapFont& font, int s
     for (int i = 0; i < 16; ++i)
         palette << QRgb(0xFF000000u | ansi::paletteRgb(i));
     image.setColorTable(palette);
-    image.fill(0);
     paint<std::uint8_t>(image, screen, font, scale, firstRow, rowCount, blinkVisible, sawBlink,
                         [](ansi::Colour c) { return std::uint8_t(c & 15); });
     return image;
+}
+
+void renderInto(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont& font,
+                int scale, int firstRow, int rowCount, bool blinkVisible, bool* sawBlink) {
+    scale = std::max(scale, 1);
+    rowCount = std::max(rowCount, 0);
+    const QSize size(screen.width() * font.width * scale, rowCount * font.height * scale);
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
+    paint<QRgb>(image, screen, font, scale, firstRow, rowCount, blinkVisible, sawBlink, rgbPixel);
 }
 
 void savePng(const ansi::Screen& screen, const psffont::BitmapFont& font, int scale,
@@ -88,8 +117,8 @@ void savePng(const ansi::Screen& screen, const psffont::BitmapFont& font, int sc
     // zlib's fastest level: the pictures are large runs of few colours, which it packs well.
     writer.setQuality(89);
     if (!writer.write(image))
-        throw ScrivoraError("Cannot save the picture as " + path.toStdString() + ": " +
-                            writer.errorString().toStdString());
+        throw ScrivoraError(messagetexts::cannotSavePicture(path.toStdString(),
+                                                            writer.errorString().toStdString()));
 }
 
 } // namespace artimage

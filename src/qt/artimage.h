@@ -19,6 +19,12 @@ namespace artimage {
 QImage render(const ansi::Screen& screen, const psffont::BitmapFont& font, int scale, int firstRow,
               int rowCount, bool blinkVisible = true, bool* sawBlink = nullptr);
 
+// The same rows as 32-bit RGB into `image`, which is made anew only when it is not already of
+// that size and format: a view that paints often keeps one image for it.
+void renderInto(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont& font,
+                int scale, int firstRow, int rowCount, bool blinkVisible = true,
+                bool* sawBlink = nullptr);
+
 // The whole picture (blinking cells shown) as a PNG file at `path`. Throws ScrivoraError when
 // it cannot be written.
 void savePng(const ansi::Screen& screen, const psffont::BitmapFont& font, int scale,

@@ -5,6 +5,7 @@
 #include "artview.h"
 #include "dostextedit.h"
 #include "filedialog.h"
+#include "messagetexts.h"
 #include "saucedialog.h"
 #include "scrivoraerror.h"
 
@@ -50,7 +51,7 @@ void ArtPane::exportTo(const QString& path) {
     ArtView* v = view();
     v->finishReading();
     if (!v->font())
-        throw ScrivoraError("The VGA font (default8x16.psf.gz) was not found");
+        throw ScrivoraError(messagetexts::VgaFontNotFound);
     artimage::savePng(v->picture().screen(), *v->font(), v->scale(), path);
 }
 

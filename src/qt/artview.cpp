@@ -236,10 +236,10 @@ void ArtView::paintEvent(QPaintEvent*) {
         // Rendered in device pixels: every font pixel a whole number of them, drawn 1:1.
         const qreal dpr = viewport()->devicePixelRatioF();
         const int deviceScale = std::max(1, qRound(scale() * dpr));
-        QImage image = artimage::render(picture_.screen(), *font_, deviceScale, topRow(), rows,
-                                        blinkVisible_, &sawBlink);
-        image.setDevicePixelRatio(qreal(deviceScale) / scale());
-        painter.drawImage(QPoint(left, 0), image);
+        artimage::renderInto(frame_, picture_.screen(), *font_, deviceScale, topRow(), rows,
+                             blinkVisible_, &sawBlink);
+        frame_.setDevicePixelRatio(qreal(deviceScale) / scale());
+        painter.drawImage(QPoint(left, 0), frame_);
     } else {
         paintOutline(painter, left, rows, &sawBlink);
     }

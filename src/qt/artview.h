@@ -12,6 +12,7 @@
 #include "psffont.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QTimer>
 
 #include <memory>
@@ -75,4 +76,5 @@ private:
     QTimer blinkTimer_;
     bool blinkVisible_ = true;
     std::optional<ansi::CellPosition> caretCell_;
+    QImage frame_; // the rows in view, drawn again on each paint into the same pixels
 };
