@@ -91,19 +91,8 @@ std::optional<sauce::Record> sauceOf(const Document& doc) {
 
 Picture::Picture() : Picture(Limits{}) {}
 
-namespace {
-std::pmr::pool_options poolOptions() {
-    std::pmr::pool_options o;
-    o.max_blocks_per_chunk = 4096;
-    // A row of the widest screen and its count: rows of every width come from pools.
-    o.largest_required_pool_block = std::size_t(kMaxWidth) * sizeof(Cell) + 256;
-    return o;
-}
-} // namespace
-
 Picture::Picture(Limits limits, std::pmr::memory_resource* memory)
-    : limits_(limits), memory_(std::make_unique<std::pmr::unsynchronized_pool_resource>(
-                           poolOptions(), memory ? memory : std::pmr::get_default_resource())),
+    : limits_(limits), memory_(std::make_unique<SlabPool>(memory)),
       live_(Options{}, memory_.get()) {
     restart(Options{});
 }

@@ -25,6 +25,7 @@
 #include "bytesnapshot.h"
 #include "document.h"
 #include "sauce.h"
+#include "slabpool.h"
 
 #include <memory>
 #include <memory_resource>
@@ -128,7 +129,7 @@ private:
     static void settle(Checkpoint& checkpoint);
 
     Limits limits_;
-    std::unique_ptr<std::pmr::unsynchronized_pool_resource> memory_;
+    std::unique_ptr<SlabPool> memory_;
     std::optional<sauce::Record> sauce_;
     ByteSnapshot read_; // the document as it was at the last sync()
     bool haveRead_ = false;

@@ -28,7 +28,8 @@ void paint(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont&
     if (image.isNull())
         return; // nothing to draw on (an empty size, or no memory for it)
     const int cellW = font.width * scale, cellH = font.height * scale;
-    const std::size_t glyphBytes = std::size_t(font.height) * std::size_t(font.bytesPerRow());
+    const int bytesPerRow = font.bytesPerRow();
+    const std::size_t glyphBytes = std::size_t(font.height) * std::size_t(bytesPerRow);
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const Pixel black = toPixel(0);
@@ -54,16 +55,23 @@ void paint(QImage& image, const ansi::Screen& screen, const psffont::BitmapFont&
             const int glyph = int(cell.glyph) < font.glyphCount ? int(cell.glyph) : 0;
             const std::uint8_t* glyphBits = font.bitmaps.data() + std::size_t(glyph) * glyphBytes;
             for (int fy = 0; fy < font.height; ++fy) {
-                const std::uint8_t* rowBits = glyphBits + std::size_t(fy * font.bytesPerRow());
+                const std::uint8_t* rowBits = glyphBits + std::size_t(fy * bytesPerRow);
+                const auto on = [&](int fx) { return (rowBits[fx >> 3] << (fx & 7)) & 0x80; };
                 uchar* const lineStart = top + qsizetype(fy) * scale * stride;
-                Pixel* line = reinterpret_cast<Pixel*>(lineStart) + c * cellW;
-                for (int fx = 0; fx < font.width; ++fx) {
-                    const bool on = drawGlyph && ((rowBits[fx >> 3] >> (7 - (fx & 7))) & 1);
-                    const Pixel p = on ? fg : bg;
-                    for (int k = 0; k < scale; ++k)
-                        *line++ = p;
+                Pixel* const line = reinterpret_cast<Pixel*>(lineStart) + c * cellW;
+                if (!drawGlyph) {
+                    std::fill(line, line + cellW, bg);
+                } else if (scale == 1) {
+                    for (int fx = 0; fx < font.width; ++fx)
+                        line[fx] = on(fx) ? fg : bg;
+                } else {
+                    Pixel* out = line;
+                    for (int fx = 0; fx < font.width; ++fx) {
+                        const Pixel p = on(fx) ? fg : bg;
+                        for (int k = 0; k < scale; ++k)
+                            *out++ = p;
+                    }
                 }
-                line -= cellW;
                 for (int k = 1; k < scale; ++k)
                     std::copy(line, line + cellW,
                               reinterpret_cast<Pixel*>(lineStart + k * stride) + c * cellW);
