@@ -140,27 +140,45 @@ void Screen::mergeOnto(const Screen& base, Position from, Position shift) {
         const Row& theirs = stored ? *stored : none;
         if (own == theirs)
             continue;
-        int kept = 0;
-        if (own)
-            for (int c = 0; c < width_; ++c)
-                kept += own[std::size_t(c)].offset >= from;
-        if (kept == 0) {
+        // Whether this screen's reading drew or erased any of the row's cells after `from`,
+        // and whether it did all of them.
+        bool any = false, all = true;
+        if (const Cell* cells = own.get())
+            for (int c = 0; c < width_ && (all || !any); ++c) {
+                const bool kept = cells[c].offset >= from;
+                any = any || kept;
+                all = all && kept;
+            }
+        else
+            all = false;
+        if (!any) {
             rowSlot(r) = theirs;
             continue;
         }
-        if (kept == width_ && shift == 0)
+        if (all && shift == 0)
             continue;
         Row& slot = rowSlot(r);
-        Row merged = slot.use_count() == 1 ? slot : newRow(Cell{});
-        for (int c = 0; c < width_; ++c) {
-            const Cell& o = slot[std::size_t(c)];
-            Cell& m = merged[std::size_t(c)];
-            if (o.offset >= from) {
-                m = o;
-                m.offset += shift;
-            } else {
-                m = theirs ? theirs[std::size_t(c)] : Cell{};
+        const Cell* other = theirs.get();
+        if (slot.use_count() == 1) { // changed in place: only the offsets of the kept cells
+            Cell* cells = slot.get();
+            for (int c = 0; c < width_; ++c) {
+                if (cells[c].offset >= from)
+                    cells[c].offset += shift;
+                else
+                    cells[c] = other ? other[c] : Cell{};
             }
+            continue;
+        }
+        Row merged = newRow(Cell{});
+        const Cell* ownCells = slot.get();
+        Cell* out = merged.get();
+        for (int c = 0; c < width_; ++c) {
+            Cell m = ownCells[c];
+            if (m.offset >= from)
+                m.offset = m.offset + shift;
+            else
+                m = other ? other[c] : Cell{};
+            out[c] = m;
         }
         slot = std::move(merged);
     }
