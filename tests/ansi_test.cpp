@@ -93,6 +93,8 @@ private slots:
     void sauceRecord_data();
     void sauceRecord();
     void fileUsesItsSauceRecord();
+    void cellsKeepFarOffsets_data();
+    void cellsKeepFarOffsets();
     void randomBytesStayBounded();
     void pictureFromCheckpointsEqualsFullReading();
     void pictureMeetsTheOldReading_data();
@@ -415,6 +417,28 @@ void AnsiTest::sauceRecord() {
     QVERIFY(fromTail);
     QCOMPARE(fromTail->start, r->start);
     QCOMPARE(fromTail->comments, r->comments);
+}
+
+void AnsiTest::cellsKeepFarOffsets_data() {
+    QTest::addColumn<qint64>("offset");
+    QTest::newRow("past 4 GiB") << (qint64(1) << 32) + 5;
+    QTest::newRow("past 1 TiB") << (qint64(1) << 40) + 3;
+    QTest::newRow("near the largest") << (qint64(1) << 47) - 8;
+}
+
+void AnsiTest::cellsKeepFarOffsets() {
+    // Bytes far into a huge document: each cell names its byte, and an erase its final byte.
+    QFETCH(qint64, offset);
+    ansi::Interpreter in;
+    in.feed("AB\x1b[1K", offset);
+    const ansi::Screen& s = in.screen();
+    QCOMPARE(s.at(0, 0).offset, offset + 5);
+    QCOMPARE(s.at(0, 0).flags, std::uint64_t(ansi::kErased));
+    QCOMPARE(s.at(0, 1).offset, offset + 5);
+    in.feed("CD", offset + 6);
+    QCOMPARE(s.at(0, 2).offset, offset + 6);
+    QCOMPARE(s.at(0, 3).offset, offset + 7);
+    QCOMPARE(s.at(0, 3).glyph, std::uint64_t('D'));
 }
 
 void AnsiTest::fileUsesItsSauceRecord() {
