@@ -55,16 +55,24 @@ bool fitsInMemory(Position size) {
     return static_cast<unsigned long long>(size) <= total;
 }
 
-// The buffer is about to be written in full: huge pages take a fault per 2 MiB instead of one
-// per 4 KiB. Where the kernel offers none, the advice changes nothing. A buffer this large has
-// a mapping of its own, which the advice leaves the rest of the heap out of.
-void adviseHugePages(char* buffer, Position size) {
-    if (size < kHugeAdvice)
-        return;
+// The buffer is about to be written in full. A large one is advised to take huge pages, a fault
+// per 2 MiB instead of one per 4 KiB (a buffer that large has a mapping of its own, which the
+// advice leaves the rest of the heap out of); a smaller one has its pages made at once. Where
+// the kernel offers neither, the advice changes nothing.
+void prepareBuffer(char* buffer, Position size) {
     const auto page = std::uintptr_t(4095);
     const auto first = (reinterpret_cast<std::uintptr_t>(buffer) + page) & ~page;
     const auto last = (reinterpret_cast<std::uintptr_t>(buffer) + std::uintptr_t(size)) & ~page;
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (last <= first)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    if (size < kHugeAdvice) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        return;
+    }
+#endif
+    if (size >= kHugeAdvice)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // The memory of a big file's line index (tens of megabytes for a GiB of short lines): chunks
@@ -187,7 +195,7 @@ Document loadDocument(const std::filesystem::path& path, LoadProgress* progress)
     std::shared_ptr<std::pmr::memory_resource> indexMemory;
     if (size >= kHugeAdvice)
         indexMemory = std::make_shared<IndexMemory>();
-    return documentsteps::read(read, size, progress, adviseHugePages, std::move(indexMemory));
+    return documentsteps::read(read, size, progress, prepareBuffer, std::move(indexMemory));
 }
 
 void saveDocument(const Document& document, const std::filesystem::path& path,
