@@ -53,7 +53,8 @@ enum CellFlag : std::uint8_t {
 
 // 16 bytes: a picture of a few thousand rows is megabytes of them, written once as it is read.
 // The offset keeps 48 bits (offsets up to 128 TiB), the glyph and the flags fill the rest of
-// its 8 bytes; all three are of one 8-byte type so that every compiler packs them together.
+// its 8 bytes; all three are declared with 8-byte types, so that every compiler (MinGW's
+// Microsoft layout too) packs them into one unit.
 struct Cell {
     Colour fg = 7;
     Colour bg = 0;
