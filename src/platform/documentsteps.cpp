@@ -55,25 +55,6 @@ Position readAndScan(const ReadAhead::ReadCall& read, DocumentBuilder& builder, 
     char* const buffer = builder.space(size);
     if (prepare)
         prepare(buffer, size);
-    if (size <= ReadAhead::kBlock) {
-        // One block: there is no scan to overlap with, and starting a thread costs more than
-        // reading it here.
-        Position done = 0;
-        while (done < size) {
-            if (watch.cancelled)
-                throw LoadCancelled{};
-            const long long n = read(buffer + done, std::size_t(size - done));
-            if (n < 0)
-                throw loadFailed();
-            if (n == 0)
-                break;
-            done += Position(n);
-        }
-        if (done > 0)
-            builder.append(done);
-        watch.bytesRead = done;
-        return builder.length();
-    }
     ReadAhead reader(read, buffer, size);
     for (;;) {
         if (watch.cancelled)
