@@ -1,9 +1,9 @@
 // Reads a file's first bytes into a buffer on a thread of its own, so that reading one block
 // overlaps the scan of the block before it; a file of one block, with nothing to overlap, is
 // read at once without a thread (starting one costs more than reading a small file, the more
-// so under Wine). It stops at the end of the buffer, at the end of
-// the file, at an error, or when it is destroyed. The system's read call is given as `read`:
-// it fills at most `size` bytes at `into` and returns how many, 0 at the end, -1 on an error.
+// so under Wine). It stops at the end of the buffer, at the end of the file, at an error, or
+// when it is destroyed. The system's read call is given as `read`: it fills at most `size`
+// bytes at `into` and returns how many, 0 at the end, -1 on an error.
 #pragma once
 
 #include "position.h"
