@@ -176,6 +176,10 @@ void DosFaceTest::readsOtherFormsOfTheFont_data() {
     QTest::newRow("PSF 1, not compressed") << "default8x16.psf" << vga.psf;
     QTest::newRow("PSF 2 with a Unicode table, gzip")
         << "default8x16.psfu.gz" << gzipped(reversedPsf2(vga));
+    QTest::newRow("gzip in two members")
+        << "default8x16.psf.gz" << gzipped(vga.psf.left(1000)) + gzipped(vga.psf.mid(1000));
+    QTest::newRow("gzip, then bytes that are not")
+        << "default8x16.psf.gz" << gzipped(vga.psf) + QByteArray("\0\0trailing bytes", 16);
 }
 
 void DosFaceTest::readsOtherFormsOfTheFont() {
@@ -212,6 +216,11 @@ void DosFaceTest::damagedOrMissingFileFallsBack_data() {
         << psf2Header(0xFFFFFFFFu, 16, false) + glyphs << false;
     QTest::newRow("PSF 2, fewer than 256 glyphs") << psf2Header(128, 16, false) + glyphs << false;
     QTest::newRow("gzip cut short") << gzipped(vga.psf).left(1000) << false;
+    QByteArray badCheck = gzipped(vga.psf);
+    badCheck[badCheck.size() - 5] = char(badCheck[badCheck.size() - 5] ^ 1); // the CRC-32
+    QTest::newRow("gzip with a wrong check sum") << badCheck << false;
+    QTest::newRow("a whole member, then one cut short")
+        << gzipped(vga.psf) + gzipped(vga.psf).left(100) << false;
     QTest::newRow("gzip header, then noise")
         << QByteArray("\x1f\x8b\x08\x00noise and more noise") << false;
 }

@@ -2,8 +2,9 @@
 // one) with its start-up marks (startupsteps.h) timed with QueryPerformanceCounter. It writes
 // each step's milliseconds since the step before to its standard output as "STEP MS" lines,
 // the first being "process", from the process's creation to the C runtime's start (the loader
-// and the DLLs it loads), and ends at the first "painted" mark. A step taken again
-// is named with its count ("outline_face_2"). scrivora_winbench runs it and prints the medians.
+// and the DLLs it loads), and ends at the first "painted" mark. A step taken again is named
+// with its count ("settings_2" the second time). scrivora_winbench runs it and prints the
+// medians.
 #include "startupsteps.h"
 
 #include <cstdint>

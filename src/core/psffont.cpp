@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -12,7 +14,6 @@ namespace {
 constexpr int kMaxWidth = 32;
 constexpr int kMaxHeight = 64;
 constexpr int kMaxGlyphs = 65536;
-constexpr std::size_t kMaxFileSize = std::size_t(8) << 20;
 
 std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
     return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
@@ -121,29 +122,58 @@ std::optional<BitmapFont> parse(std::span<const std::uint8_t> d) {
     return f;
 }
 
+std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> file) {
+    const auto gzipAt = [&file](std::size_t at) {
+        return file.size() - at >= 2 && file[at] == 0x1F && file[at + 1] == 0x8B;
+    };
+    if (!gzipAt(0)) {
+        if (file.size() > kMaxFileSize)
+            return std::nullopt;
+        return std::vector<std::uint8_t>(file.begin(), file.end());
+    }
+    // One gzip member after another; what follows the last one is not part of the font.
+    std::vector<std::uint8_t> data;
+    std::size_t at = 0;
+    while (at < file.size() && gzipAt(at)) {
+        z_stream z{};
+        if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+            return std::nullopt;
+        const std::unique_ptr<z_stream, decltype(&inflateEnd)> end(&z, inflateEnd);
+        z.next_in = const_cast<Bytef*>(file.data() + at);
+        z.avail_in = uInt(std::min<std::size_t>(file.size() - at, UINT_MAX));
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            std::uint8_t buf[16384];
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END)
+                return std::nullopt; // damaged, or cut short
+            data.insert(data.end(), buf, z.next_out);
+            if (data.size() > kMaxFileSize)
+                return std::nullopt;
+        }
+        at = std::size_t(z.next_in - file.data());
+    }
+    return data;
+}
+
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    // gzread passes a file that is not gzip data through unchanged.
-    const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), gzclose);
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                                  std::fclose);
     if (!file)
         return std::nullopt;
-    std::vector<std::uint8_t> data;
+    // The file is held to the same bound as what it inflates to.
+    std::vector<std::uint8_t> bytes;
     std::uint8_t buf[16384];
-    for (;;) {
-        const int n = gzread(file.get(), buf, sizeof buf);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        data.insert(data.end(), buf, buf + n);
-        if (data.size() > kMaxFileSize)
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, file.get())) {
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > kMaxFileSize)
             return std::nullopt;
     }
-    // A gzip stream cut short reads as far as it goes and then reports an error.
-    int error = Z_OK;
-    gzerror(file.get(), &error);
-    if (error != Z_OK)
+    if (std::ferror(file.get()))
         return std::nullopt;
-    return data;
+    return decompress(bytes);
 }
 
 std::optional<BitmapFont> load(const std::string& path) {

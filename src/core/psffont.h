@@ -35,8 +35,15 @@ struct BitmapFont {
 // are out of reason (wider than 32 or higher than 64 pixels, no glyphs, cut short).
 std::optional<BitmapFont> parse(std::span<const std::uint8_t> data);
 
-// The contents of the file at `path`, decompressed when it is gzip data; nothing when it cannot
-// be read, is damaged, or grows past a few megabytes (no console font is that large).
+// No console font comes near this size, compressed or not.
+inline constexpr std::size_t kMaxFileSize = std::size_t(8) << 20;
+
+// A font file's bytes, decompressed when they are gzip data (each member in turn; anything
+// after the last member is left out); nothing when they are damaged, cut short, or grow past
+// kMaxFileSize. Bytes that are not gzip data come back as they are.
+std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> file);
+
+// decompress() of the file at `path`; nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
 
 // parse(readFile(path)).

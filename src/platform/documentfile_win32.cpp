@@ -35,7 +35,10 @@ private:
     HANDLE h_;
 };
 
-// Whether `size` bytes could be held at all: memory and the page file together.
+// Whether `size` bytes could be held at all: memory and the page file together. A file under
+// kMemoryChecked is not asked about: the asking costs more than its reading, and the buffer's
+// allocation refuses what does not fit anyway.
+constexpr Position kMemoryChecked = Position(64) << 20;
 bool fitsInMemory(Position size) {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
@@ -80,7 +83,7 @@ Document loadDocument(const std::filesystem::path& path, LoadProgress* progress)
     if (!GetFileSizeEx(file.get(), &length))
         throw documentsteps::loadFailed();
     const Position size = length.QuadPart;
-    if (size < 0 || !fitsInMemory(size))
+    if (size < 0 || (size >= kMemoryChecked && !fitsInMemory(size)))
         throw documentsteps::loadFailed();
     return documentsteps::read(
         [&file](char* into, std::size_t count) { return readSome(file.get(), into, count); }, size,

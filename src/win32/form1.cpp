@@ -22,6 +22,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <utility>
+
 std::filesystem::path CurrentFileName;
 TWindowSettings WindowSettings;
 
@@ -70,15 +72,9 @@ ScreenRect placedBounds(const TWindowSettings& s) {
     return placeOnScreens({s.Left, s.Top, s.Width, s.Height}, workAreas());
 }
 
-// Where the window is made: where the settings file will place it (LoadSettings reads it
-// again and reports what goes wrong), or the first run's place.
-ScreenRect startingBounds() noexcept {
-    try {
-        if (const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath()))
-            return placedBounds(decodeWindowSettings(*bytes));
-    } catch (...) {
-    }
-    return {275, 243, 800, 600};
+// Where the window is made: where the settings record places it, or the first run's place.
+ScreenRect startingBounds(const std::optional<WindowSettingsBytes>& saved) {
+    return saved ? placedBounds(decodeWindowSettings(*saved)) : ScreenRect{275, 243, 800, 600};
 }
 
 // A window's normal bounds (WINDOWPLACEMENT) are in workspace coordinates, which start at the
@@ -202,9 +198,19 @@ void TForm1::buildDesign() {
     accelerators_ = CreateAcceleratorTableW(allKeys.data(), int(allKeys.size()));
     startupStep("menus");
 
-    const ScreenRect bounds = startingBounds();
-    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora", WS_OVERLAPPEDWINDOW,
-                            bounds.left, bounds.top, bounds.width, bounds.height, nullptr, MainMenu,
+    // The settings file is read once, here: the window is made where it says, and FormCreate
+    // takes the rest of the record (or reports why the file could not be read).
+    try {
+        savedSettings_ = readSettings();
+    } catch (...) {
+        settingsError_ = std::current_exception();
+    }
+    const ScreenRect bounds = startingBounds(savedSettings_);
+    // The editor and the find bar paint their own places: the navy is painted only where
+    // neither lies, not first under them too.
+    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, L"Scrivora",
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, bounds.left, bounds.top,
+                            bounds.width, bounds.height, nullptr, MainMenu,
                             GetModuleHandleW(nullptr), this);
     startupStep("window");
     Memo1 = std::make_unique<Memo>(hwnd_, kMemoId);
@@ -412,28 +418,17 @@ void TForm1::FormClose() {
     SaveSettings();
 }
 
-// The run starts with a zero record; a whole one from the file places the window.
+// The run starts with a zero record; a whole one from the file sets the window's state, the
+// font size and word wrap.
 void TForm1::LoadSettings() {
     WindowSettings = {};
-    const std::optional<WindowSettingsBytes> bytes = readSettingsFile(settingsFilePath());
-    if (!bytes)
+    if (settingsError_)
+        std::rethrow_exception(std::exchange(settingsError_, nullptr));
+    if (!savedSettings_)
         return;
-    WindowSettings = decodeWindowSettings(*bytes);
+    // The window was made where the record places it (buildDesign).
+    WindowSettings = decodeWindowSettings(*savedSettings_);
     const TWindowSettings& s = WindowSettings;
-    const ScreenRect placed = placedBounds(s);
-    const POINT origin = workspaceOrigin();
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    GetWindowPlacement(hwnd_, &placement);
-    const RECT normal{placed.left - origin.x, placed.top - origin.y,
-                      placed.left - origin.x + placed.width, placed.top - origin.y + placed.height};
-    // The window was made where the file places it (buildDesign), unless the file changed
-    // since: moving a window costs a round trip to the display server.
-    if (!EqualRect(&placement.rcNormalPosition, &normal)) {
-        placement.rcNormalPosition = normal;
-        placement.showCmd = SW_HIDE;
-        SetWindowPlacement(hwnd_, &placement);
-    }
     Maximized = s.Maximized == 1;
     Memo1->setFontPointSize(s.FontSize);
     Memo1->setWordWrap(s.WordWrap != 0);

@@ -9,9 +9,11 @@
 #include "memo.h"
 #include "settingsrecord.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -144,6 +146,8 @@ private:
     void saveTo(const std::filesystem::path& path);
 
     const std::vector<std::wstring> arguments_;
+    std::optional<WindowSettingsBytes> savedSettings_; // as the file held it at the start
+    std::exception_ptr settingsError_;                 // why it could not be read
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
 };

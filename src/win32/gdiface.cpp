@@ -3,18 +3,32 @@
 #include "dosglyphs.h"
 #include "winsettings.h"
 
-#include <exception>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 std::unique_ptr<psffont::BitmapFont> loadVgaFont() {
-    std::string path;
-    try {
-        path = (programFolder() / L"default8x16.psf.gz").string();
-    } catch (const std::exception&) {
-        return nullptr; // a folder name the system's code page cannot spell
+    // Read by its wide name, so that a folder any language names will do.
+    const std::filesystem::path path = programFolder() / L"default8x16.psf.gz";
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // A console font is a few kilobytes; one past the reader's bound is not read at all.
+    LARGE_INTEGER length{};
+    std::vector<std::uint8_t> file;
+    bool whole = GetFileSizeEx(h, &length) && length.QuadPart >= 0 &&
+                 std::uint64_t(length.QuadPart) <= psffont::kMaxFileSize;
+    if (whole) {
+        file.resize(std::size_t(length.QuadPart));
+        DWORD got = 0;
+        whole = ReadFile(h, file.data(), DWORD(file.size()), &got, nullptr) && got == file.size();
     }
-    std::optional<psffont::BitmapFont> font = psffont::load(path);
+    CloseHandle(h);
+    if (!whole)
+        return nullptr;
+    const std::optional<std::vector<std::uint8_t>> data = psffont::decompress(file);
+    std::optional<psffont::BitmapFont> font = data ? psffont::parse(*data) : std::nullopt;
     if (!font || font->glyphCount < 256)
         return nullptr;
     return std::make_unique<psffont::BitmapFont>(std::move(*font));

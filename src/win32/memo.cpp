@@ -48,9 +48,11 @@ void registerClass() {
 Memo::Memo(HWND parent, int id) {
     registerClass();
     core_.setListener(this);
-    hwnd_ = CreateWindowExW(
-        WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0,
-        100, 100, parent, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    // No scroll bar styles: scrolled() shows each bar once it has a range, as the system does
+    // for any window; made with them, the window would start with two bars only to hide them.
+    hwnd_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                            100, parent, reinterpret_cast<HMENU>(INT_PTR(id)),
+                            GetModuleHandleW(nullptr), nullptr);
     startupStep("editor_window");
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo::windowProc));

@@ -134,6 +134,7 @@ private:
     bool syncingBars_ = false;
     SCROLLINFO drawnVertical_{}, drawnHorizontal_{}; // as last drawn; cbSize 0 before that
     int pointSize_ = 10;
+    int pixelHeight_ = 0; // the face's cell height, 0 before the first face is chosen
     int wheelRemainder_ = 0;
 
     DropTarget* dropTarget_ = nullptr; // one reference of ours

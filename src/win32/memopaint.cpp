@@ -75,55 +75,70 @@ void drawGlyphs(HDC dc, int x, int y, const psffont::BitmapFont& font, const int
                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
-} // namespace
-
 // ----------------------------------------------------------------------------------------
 // The face
 
-// A fixed-pitch outline face of the given cell height. "Dos Chars", where it is installed,
-// holds the DOS glyphs at their code page 437 places' Unicode points.
+// Whether a face of that name is installed. Asked of the font list: a font made of a face that
+// is missing would load the face the system puts in its place.
+bool faceInstalled(HDC dc, const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+            *reinterpret_cast<bool*>(p) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+} // namespace
+
+// The face for a cell height: "Dos Chars" where it is installed (it holds the DOS glyphs at
+// their code page 437 places' Unicode points); else the VGA console font beside the program,
+// at a whole multiple of its size; else a fixed-pitch outline face.
 void Memo::chooseFace(int pixelHeight) {
+    if (pixelHeight == pixelHeight_)
+        return; // the face in use, at that size already
+    pixelHeight_ = pixelHeight;
     if (font_)
         DeleteObject(font_);
-    const auto make = [&](const wchar_t* face) {
-        return createCellFont(pixelHeight, face, NONANTIALIASED_QUALITY);
-    };
+    font_ = nullptr;
     HDC dc = GetDC(hwnd_);
-    wchar_t chosen[LF_FACESIZE] = {};
-    font_ = make(L"Dos Chars");
-    HGDIOBJ old = SelectObject(dc, font_);
-    GetTextFaceW(dc, LF_FACESIZE, chosen);
-    if (std::wstring(chosen) != L"Dos Chars") {
-        SelectObject(dc, old);
-        DeleteObject(font_);
-        font_ = make(L"Courier New");
-        old = SelectObject(dc, font_);
-        GetTextFaceW(dc, LF_FACESIZE, chosen);
+    const bool dosChars = faceInstalled(dc, L"Dos Chars");
+    startupStep("dos_chars_lookup");
+    if (dosChars) {
+        vga_.reset();
+    } else if (!vga_) {
+        vga_ = loadVgaFont();
+        startupStep("console_font");
+        if (vga_) {
+            for (int byte = 0; byte < 256; ++byte)
+                glyphOfByte_[byte] = vgaGlyph(*vga_, std::uint8_t(byte));
+            startupStep("glyph_table");
+        }
     }
+    if (vga_) {
+        ReleaseDC(hwnd_, dc);
+        scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
+        cell_ = {vga_->width * scale_, vga_->height * scale_};
+        faceName_ = L"default8x16.psf.gz";
+        return;
+    }
+    font_ = createCellFont(pixelHeight, dosChars ? L"Dos Chars" : L"Courier New",
+                           NONANTIALIASED_QUALITY);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    wchar_t chosen[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
     faceName_ = chosen;
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     cell_ = {std::max<LONG>(1, metrics.tmAveCharWidth), std::max<LONG>(1, metrics.tmHeight)};
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    startupStep("outline_face");
-
-    if (faceName_ == L"Dos Chars") {
-        vga_.reset();
-        return;
-    }
-    if (!vga_) {
-        vga_ = loadVgaFont();
-        startupStep("console_font");
-        if (!vga_)
-            return;
-        for (int byte = 0; byte < 256; ++byte)
-            glyphOfByte_[byte] = vgaGlyph(*vga_, std::uint8_t(byte));
-        startupStep("glyph_table");
-    }
-    scale_ = std::max(1, int(std::lround(double(pixelHeight) / vga_->height)));
-    cell_ = {vga_->width * scale_, vga_->height * scale_};
-    faceName_ = L"default8x16.psf.gz";
 }
 
 double Memo::screenDpi() const {

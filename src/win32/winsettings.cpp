@@ -66,8 +66,9 @@ fs::path settingsFilePath() {
     return folderTakesNewFiles(programFolder()) ? beside : userSettingsFilePath();
 }
 
-std::optional<WindowSettingsBytes> readSettingsFile(const fs::path& path) {
-    const HANDLE h = openReadWrite(path);
+namespace {
+
+std::optional<WindowSettingsBytes> readOpened(HANDLE h) {
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     WindowSettingsBytes bytes{};
@@ -77,6 +78,22 @@ std::optional<WindowSettingsBytes> readSettingsFile(const fs::path& path) {
     if (!ok || got != bytes.size())
         return std::nullopt;
     return bytes;
+}
+
+} // namespace
+
+std::optional<WindowSettingsBytes> readSettingsFile(const fs::path& path) {
+    return readOpened(openReadWrite(path));
+}
+
+// As settingsFilePath() chooses, with the file beside the program opened once.
+std::optional<WindowSettingsBytes> readSettings() {
+    if (const HANDLE beside = openReadWrite(programFolder() / kFileName);
+        beside != INVALID_HANDLE_VALUE)
+        return readOpened(beside);
+    if (folderTakesNewFiles(programFolder()))
+        return std::nullopt; // the settings will be written beside the program
+    return readSettingsFile(userSettingsFilePath());
 }
 
 void writeSettingsFile(const fs::path& path, const WindowSettingsBytes& bytes) {

@@ -2,16 +2,22 @@
 // tables that may lie. What must hold:
 // - reading never gives more than a few megabytes, however far a gzip stream would inflate
 //   (a bomb stops early), and a file that is not gzip data comes back byte for byte;
+// - the reader's own inflating in memory gives what zlib's file reader gives (the same bytes,
+//   or nothing from both), members, damage, cut-off streams and trailing bytes alike;
 // - a font that parses has sane sizes, exactly the bitmap bytes its sizes call for, and a
 //   table that names only glyphs it has; every pixel of it can be read;
 // - written out again as PSF 2 with its table, it parses to the very same font.
 #include "fuzzcheck.h"
 #include "psffont.h"
 
+#include <zlib.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,27 @@ void checkFont(const psffont::BitmapFont& f) {
     FUZZ_CHECK(set >= 0);
 }
 
+// The file at `path` as zlib's own file reader gives it, with the same bound.
+std::optional<std::vector<std::uint8_t>> zlibRead(const std::string& path) {
+    const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), gzclose);
+    if (!file)
+        return std::nullopt;
+    std::vector<std::uint8_t> data;
+    std::uint8_t buf[16384];
+    for (int n; (n = gzread(file.get(), buf, sizeof buf)) != 0;) {
+        if (n < 0)
+            return std::nullopt;
+        data.insert(data.end(), buf, buf + n);
+        if (data.size() > kMaxRead - 16384)
+            return std::nullopt;
+    }
+    int error = Z_OK;
+    gzerror(file.get(), &error);
+    if (error != Z_OK)
+        return std::nullopt;
+    return data;
+}
+
 // A file the reader opens by name, rewritten for every input.
 int fontFile() {
     static const int fd = memfd_create("psf", 0);
@@ -102,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<std::uint8_t>> read = psffont::readFile(path);
     if (read)
         FUZZ_CHECK(read->size() <= kMaxRead);
+    const std::optional<std::vector<std::uint8_t>> zlibs = zlibRead(path);
+    FUZZ_CHECK(read.has_value() == zlibs.has_value());
+    if (read && zlibs)
+        FUZZ_CHECK(*read == *zlibs);
     const bool gzip = size >= 2 && data[0] == 0x1F && data[1] == 0x8B;
     if (!gzip && size <= kMaxRead - 16384) {
         FUZZ_CHECK(read);

@@ -615,7 +615,9 @@ TEST(caretKeptInViewAndPages) {
     TForm1 form({});
     Memo& memo = *form.Memo1;
     const HWND w = memo.handle();
+    CHECK(!(GetWindowLongW(w, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL))); // nothing to scroll
     memo.setDocument(documentOf(numberedLines(300)));
+    CHECK(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL); // the bar comes with the lines
     const ViewState& view = memo.view();
     const int page = view.pageRows();
     // A page down scrolls the view with the caret, which keeps its screen row.
@@ -647,6 +649,9 @@ TEST(caretKeptInViewAndPages) {
     CHECK_EQ(memo.topPosition(), Position(11 * (1 + page)));
     SendMessageW(w, WM_VSCROLL, SB_TOP, 0);
     CHECK_EQ(memo.topPosition(), Position(0));
+    // And goes with them.
+    memo.setDocument(documentOf(numberedLines(3)));
+    CHECK(!(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL));
 }
 
 // The thumb's place comes in 32 bits: a file of megabytes scrolls to where it is dropped.
