@@ -78,6 +78,11 @@ void drawGlyphs(HDC dc, int x, int y, const psffont::BitmapFont& font, const int
 // ----------------------------------------------------------------------------------------
 // The face
 
+int CALLBACK faceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0; // one is enough
+}
+
 // Whether a face of that name is installed. Asked of the font list: a font made of a face that
 // is missing would load the face the system puts in its place.
 bool faceInstalled(HDC dc, const wchar_t* face) {
@@ -85,13 +90,7 @@ bool faceInstalled(HDC dc, const wchar_t* face) {
     wanted.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
     bool found = false;
-    EnumFontFamiliesExW(
-        dc, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
-            *reinterpret_cast<bool*>(p) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(dc, &wanted, faceFound, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
