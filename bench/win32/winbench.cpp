@@ -107,8 +107,12 @@ Start startOnce(const std::wstring& exe, const std::wstring& argument, bool clos
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi))
         return {};
-    // Its shown top-level window, looked for every millisecond or so; then its frame, which
-    // may take a few more.
+    // A program's message loop first waits once its first frame is painted and nothing is left
+    // in its queue: the system tells that moment (the process is idle). Waiting for it leaves
+    // the system's server to the program being timed instead of asking it every millisecond.
+    // Then its shown top-level window and its frame, looked for every millisecond or so when
+    // they are not there yet.
+    WaitForInputIdle(pi.hProcess, 60000);
     struct Found {
         DWORD pid;
         HWND hwnd;
@@ -237,7 +241,9 @@ int wmain(int argc, wchar_t** argv) {
     startOnce(scrivora, argument, true);
     startOnce(bare, argument);
     startOnce(scrivora, argument);
-    constexpr int kPairs = 40;
+    // A start varies by a tenth from one to the next under Wine; the medians of a hundred settle
+    // to about one per cent.
+    constexpr int kPairs = 100;
     std::vector<double> scrivoraMs, bareMs, pairRatios;
     std::set<std::wstring> scrivoraDlls, bareDlls;
     for (int i = 0; i < kPairs; ++i) { // in turns, each first as often
