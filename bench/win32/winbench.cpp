@@ -5,11 +5,14 @@
 //    answers, for Scrivora.exe opening a small document (the console font beside it and a
 //    settings file that an earlier run wrote, as a user has them) and for a bare window with
 //    the same menu bar and icon, which loads only what any window loads. Both are started in
-//    turns, each first as often, after two starts of each that are not counted (the first
+//    turns, each first as often, after ten starts of each that are not counted (the first
 //    starts load Wine's own parts and warm the caches). win32_startup_ms and
 //    win32_bare_startup_ms are the medians; win32_startup_vs_bare_ratio (goal <= 1.1) is the
-//    ratio of the medians, win32_startup_vs_bare_pair_ratio the median of the ratios of the
-//    starts made one after the other, which a busy machine disturbs less, and
+//    median of the ratios of the starts made one after the other. Starts drift during a run
+//    (the machine, Wine's caches), and the two starts of a pair share their moment where the
+//    two medians may come from different ones: on one run here the ratio of the medians was
+//    1.02 for its first half and 1.08 for its second, the pairs' 1.07 for both. The ratio of
+//    the medians is win32_startup_vs_bare_median_ratio, and
 //    win32_startup_vs_bare_best_ratio that of the fastest starts. win32_startup_extra_dlls
 //    lists the DLLs Scrivora.exe has loaded at its first frame that the bare window has not.
 //  - win32_load_ms: loading a generated file of SIZE_MIB MiB into a document, against reading
@@ -216,6 +219,8 @@ double readFileMs(const fs::path& path, std::size_t size) {
 
 } // namespace
 
+constexpr int kWarmUps = 10; // starts of each that are not counted
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: scrivora_winbench SCRIVORA_EXE BARE_EXE [SIZE_MIB]\n");
@@ -236,11 +241,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring argument = L"\"" + small.wstring() + L"\"";
     // Not counted: the first starts, and Scrivora's first closed as a user closes it, which
-    // writes its settings file.
+    // writes its settings file. Starts keep getting faster for the first few seconds of a run
+    // (Wine's own caches, the machine waking up) before they settle.
     startOnce(bare, argument);
     startOnce(scrivora, argument, true);
-    startOnce(bare, argument);
-    startOnce(scrivora, argument);
+    for (int i = 1; i < kWarmUps; ++i) {
+        startOnce(bare, argument);
+        startOnce(scrivora, argument);
+    }
     // A start varies by a tenth from one to the next under Wine; the medians of a hundred settle
     // to about one per cent.
     constexpr int kPairs = 100;
@@ -267,8 +275,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const double s = median(scrivoraMs), b = median(bareMs);
     std::printf("win32_startup_ms: %.1f\nwin32_bare_startup_ms: %.1f\n", s, b);
-    std::printf("win32_startup_vs_bare_ratio: %.3f\n", s / b);
-    std::printf("win32_startup_vs_bare_pair_ratio: %.3f\n", median(pairRatios));
+    std::printf("win32_startup_vs_bare_ratio: %.3f\n", median(pairRatios));
+    std::printf("win32_startup_vs_bare_median_ratio: %.3f\n", s / b);
     // The fastest start of each: on a busy machine the medians take in other programs' work.
     std::printf("win32_startup_vs_bare_best_ratio: %.3f\n",
                 std::ranges::min(scrivoraMs) / std::ranges::min(bareMs));
