@@ -8,8 +8,11 @@
 #include <vector>
 
 std::unique_ptr<psffont::BitmapFont> loadVgaFont() {
+    return loadVgaFont(programFolder() / L"default8x16.psf.gz");
+}
+
+std::unique_ptr<psffont::BitmapFont> loadVgaFont(const std::filesystem::path& path) {
     // Read by its wide name, so that a folder any language names will do.
-    const std::filesystem::path path = programFolder() / L"default8x16.psf.gz";
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)

@@ -5,6 +5,7 @@
 #include "psffont.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,8 @@
 // The console font beside the program (default8x16.psf.gz, where the package puts it), when it
 // is a usable one of at least 256 glyphs; null otherwise.
 std::unique_ptr<psffont::BitmapFont> loadVgaFont();
+// The same of the font file at `path`.
+std::unique_ptr<psffont::BitmapFont> loadVgaFont(const std::filesystem::path& path);
 
 // The glyph the console font draws for a byte: through its Unicode table, or at the byte's own
 // place when it has none.

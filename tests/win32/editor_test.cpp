@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "gdiface.h"
 #include "inputdialog.h"
+#include "testfiles.h"
 #include "winsettings.h"
 #include "wintest.h"
 
@@ -517,6 +518,26 @@ TEST(glyphsPaintedAsTheFontHasThem) {
                      where + ": 0 pixels wrong");
         }
     }
+}
+
+// The console font is opened by its wide name: a folder named in no ANSI code page holds it as
+// well as any; what is not a font there gives none.
+TEST(consoleFontFromAnyFolder) {
+    const wintest::TempFolder folder;
+    const std::filesystem::path named =
+        folder / L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u5b57\u4f53";
+    std::filesystem::create_directories(named);
+    std::filesystem::copy_file(programFolder() / L"default8x16.psf.gz",
+                               named / L"default8x16.psf.gz");
+    const std::unique_ptr<psffont::BitmapFont> beside = loadVgaFont();
+    const std::unique_ptr<psffont::BitmapFont> there = loadVgaFont(named / L"default8x16.psf.gz");
+    CHECK(beside && there);
+    CHECK(there && beside && there->bitmaps == beside->bitmaps &&
+          there->glyphOf == beside->glyphOf);
+    wintest::writeFile(named / L"text.psf.gz", "not a font at all");
+    CHECK(!loadVgaFont(named / L"text.psf.gz"));
+    CHECK(!loadVgaFont(named / L"missing.psf.gz"));
+    CHECK(!loadVgaFont(named)); // a folder
 }
 
 // ---------------------------------------------------------------------------------------------
