@@ -249,8 +249,8 @@ int wmain(int argc, wchar_t** argv) {
         startOnce(bare, argument);
         startOnce(scrivora, argument);
     }
-    // A start varies by a tenth from one to the next under Wine; the medians of a hundred settle
-    // to about one per cent.
+    // A start varies by a tenth from one to the next under Wine; over a hundred pairs the
+    // pairs' median stayed within two per cent from run to run here.
     constexpr int kPairs = 100;
     std::vector<double> scrivoraMs, bareMs, pairRatios;
     std::set<std::wstring> scrivoraDlls, bareDlls;
